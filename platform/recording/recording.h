@@ -65,6 +65,9 @@ std::vector<SoundCall> sounds(const std::string& op);
 const std::vector<std::string>& calls();
 const std::vector<std::string>& logLines();
 void clearRecords();  // forgets the recorded calls only
+// false: drawing, sound and engine calls and log lines are no longer recorded, so a long run
+// that never reads them keeps the recording's memory flat. reset() turns it back on.
+void setRecording(bool enabled);
 
 // Engine state.
 int references();

@@ -47,6 +47,7 @@ struct State {
     std::vector<rec::SoundCall> sounds;
     std::vector<std::string> calls;
     std::vector<std::string> logs;
+    bool recording = true;
 
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::map<std::string, std::pair<int, int>> fakeTextures;
@@ -87,12 +88,23 @@ std::string normalise(std::string name) {
 
 template <typename... Args>
 void record(const char* format, Args... args) {
+    if (!state().recording) return;
     char line[512];
     std::snprintf(line, sizeof line, format, args...);
     state().calls.emplace_back(line);
 }
 
-void recordPlain(const char* text) { state().calls.emplace_back(text); }
+void recordPlain(const char* text) {
+    if (state().recording) state().calls.emplace_back(text);
+}
+
+void recordDraw(const rec::Draw& draw) {
+    if (state().recording) state().draws.push_back(draw);
+}
+
+void recordSound(const rec::SoundCall& call) {
+    if (state().recording) state().sounds.push_back(call);
+}
 
 bool readFile(const std::string& name, std::vector<std::uint8_t>& out) {
     State& s = state();
@@ -174,7 +186,7 @@ void soundCall(const char* op, std::uint32_t handle) {
     rec::SoundCall call;
     call.op = op;
     call.handle = handle;
-    state().sounds.push_back(call);
+    recordSound(call);
 }
 
 }  // namespace
@@ -256,7 +268,7 @@ void Engine::System_Log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    state().logs.emplace_back(line);
+    if (state().recording) state().logs.emplace_back(line);
 }
 
 bool Engine::System_Snapshot(const char*) { return false; }
@@ -367,14 +379,14 @@ void Engine::Effect_Free(HEffect effect) {
 HChannel Engine::Effect_Play(HEffect effect) {
     const HChannel ch = play(effect, false, 100, 0, 1.0f, false);
     rec::SoundCall call{"Effect_Play", effect, 100, 0, 1.0f, false, 0.0f, ch};
-    state().sounds.push_back(call);
+    recordSound(call);
     return ch;
 }
 
 HChannel Engine::Effect_PlayEx(HEffect effect, int volume, int pan, float pitch, bool loop) {
     const HChannel ch = play(effect, false, volume, pan, pitch, loop);
     rec::SoundCall call{"Effect_PlayEx", effect, volume, pan, pitch, loop, 0.0f, ch};
-    state().sounds.push_back(call);
+    recordSound(call);
     return ch;
 }
 
@@ -392,28 +404,28 @@ void Engine::Stream_Free(HStream stream) {
 HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
     const HChannel ch = play(stream, true, volume, 0, 1.0f, loop);
     rec::SoundCall call{"Stream_Play", stream, volume, 0, 1.0f, loop, 0.0f, ch};
-    state().sounds.push_back(call);
+    recordSound(call);
     return ch;
 }
 
 void Engine::Channel_SetPanning(HChannel channel, int pan) {
     rec::SoundCall call{"Channel_SetPanning", channel};
     call.pan = pan;
-    state().sounds.push_back(call);
+    recordSound(call);
     if (auto* c = findChannel(channel)) c->pan = pan;
 }
 
 void Engine::Channel_SetVolume(HChannel channel, int volume) {
     rec::SoundCall call{"Channel_SetVolume", channel};
     call.volume = volume;
-    state().sounds.push_back(call);
+    recordSound(call);
     if (auto* c = findChannel(channel)) c->volume = volume;
 }
 
 void Engine::Channel_SetPitch(HChannel channel, float pitch) {
     rec::SoundCall call{"Channel_SetPitch", channel};
     call.pitch = pitch;
-    state().sounds.push_back(call);
+    recordSound(call);
     if (auto* c = findChannel(channel)) c->pitch = pitch;
 }
 
@@ -445,7 +457,7 @@ float Engine::Channel_GetPos(HChannel channel) {
 void Engine::Channel_SetPos(HChannel channel, float seconds) {
     rec::SoundCall call{"Channel_SetPos", channel};
     call.pos = seconds;
-    state().sounds.push_back(call);
+    recordSound(call);
     if (auto* c = findChannel(channel)) c->pos = seconds;
 }
 
@@ -498,28 +510,28 @@ int Engine::Input_GetMouseWheel() { return state().wheel; }
 bool Engine::Gfx_BeginScene(std::uint32_t) {
     rec::Draw d{};
     d.kind = rec::Draw::BeginScene;
-    state().draws.push_back(d);
+    recordDraw(d);
     return true;
 }
 
 void Engine::Gfx_EndScene() {
     rec::Draw d{};
     d.kind = rec::Draw::EndScene;
-    state().draws.push_back(d);
+    recordDraw(d);
 }
 
 void Engine::Gfx_Clear(std::uint32_t color) {
     rec::Draw d{};
     d.kind = rec::Draw::Clear;
     d.color = color;
-    state().draws.push_back(d);
+    recordDraw(d);
 }
 
 void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {
     rec::Draw d{};
     d.kind = rec::Draw::LineDraw;
     d.line = rec::Line{x1, y1, x2, y2, color, z};
-    state().draws.push_back(d);
+    recordDraw(d);
 }
 
 void Engine::Gfx_RenderQuad(const Quad* quad) {
@@ -527,7 +539,7 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     rec::Draw d{};
     d.kind = rec::Draw::QuadDraw;
     d.quad = *quad;
-    state().draws.push_back(d);
+    recordDraw(d);
 }
 
 namespace rec {
@@ -573,6 +585,8 @@ void clearRecords() {
     state().calls.clear();
     state().logs.clear();
 }
+
+void setRecording(bool enabled) { state().recording = enabled; }
 
 int references() { return state().references; }
 bool boolState(EngineBoolState st) { return state().bools[st]; }

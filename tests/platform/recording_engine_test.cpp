@@ -67,6 +67,40 @@ TEST_F(RecordingEngine, SoundsOnMissingFilesGiveZeroAndPlayNothing) {
     EXPECT_EQ(rec::sounds("Effect_PlayEx")[0].result, 0u);
 }
 
+// A long run switches the records off: the engine still answers and keeps its state, but
+// nothing piles up; switching back on, or a reset, records again.
+TEST_F(RecordingEngine, RecordingOffKeepsStateButNoRecords) {
+    rec::addSound("Media\\Select.mp3");
+    rec::addTexture("Ouch.png", 64, 16);
+    rec::setRecording(false);
+    Quad q{};
+    engine->Gfx_BeginScene();
+    engine->Gfx_RenderQuad(&q);
+    engine->Gfx_EndScene();
+    const HEffect fx = engine->Effect_Load("Media\\Select.mp3");
+    const HChannel ch = engine->Effect_PlayEx(fx, 75, 0, 1.0f, true);
+    engine->Channel_SetVolume(ch, 20);
+    EXPECT_EQ(engine->Texture_GetWidth(engine->Texture_Load("Ouch.png")), 64);
+    engine->System_Log("dropped %d", 1);
+    EXPECT_TRUE(rec::draws().empty());
+    EXPECT_TRUE(rec::sounds().empty());
+    EXPECT_TRUE(rec::calls().empty());
+    EXPECT_TRUE(rec::logLines().empty());
+    ASSERT_NE(ch, 0u);
+    EXPECT_EQ(rec::channel(ch).volume, 20);
+
+    rec::setRecording(true);
+    engine->Channel_Pause(ch);
+    engine->Gfx_Clear(0);
+    EXPECT_EQ(rec::sounds().size(), 1u);
+    EXPECT_EQ(rec::draws().size(), 1u);
+
+    rec::setRecording(false);
+    rec::reset();
+    engine->Gfx_Clear(0);
+    EXPECT_EQ(rec::draws().size(), 1u);
+}
+
 TEST_F(RecordingEngine, ScriptedTimeRandomAndInput) {
     rec::queueFrameTimes({0.02f, 0.03f});
     rec::queueRandomFloats({0.25f});

@@ -257,7 +257,6 @@ struct Soak {
 
     static void hook(long frame, void* user) {
         Soak& s = *static_cast<Soak*>(user);
-        rec::clearRecords();
         if (s.game->screen == MainMenu && s.previousScreen != MainMenu) {
             const std::size_t heap = heapInUse();
             if (frame >= s.baselineFrame && s.menuHeapBaseline == 0) s.menuHeapBaseline = heap;
@@ -303,6 +302,8 @@ std::vector<std::uint8_t> fileBytes(const char* name) {
 
 TEST(Soak, LongPlayLevelsOff) {
     rec::reset();
+    // Nothing here reads the recorded calls; kept, they would grow with the busiest frame.
+    rec::setRecording(false);
     fixtures::addGameAssets();
     // Presets that emit, so the sun's glow and every explosion run real particles.
     rec::addFile("particle1.psi", fileBytes("particle1.psi"));
