@@ -50,13 +50,15 @@ Body::Body()
       flyingAway(false),
       explodeSound(0),
       color(0),
-      ouchTexture(0) {
+      ouchTexture(0),
+      spares(nullptr) {
     bodies::holdPresets();
 }
 
 Body::~Body() {
     releaseResources();
     children.reset();
+    ownSpares.reset();
     hge->Release();
     bodies::dropPresets();
 }
@@ -81,14 +83,31 @@ void Body::dropDrawing() {
     ouchSprite.reset();
 }
 
-void Body::retireChildren() {
+void Body::spareChildren() {
     if (!children) return;
     for (int i = 0; i < ChildSlots; ++i) {
         Body* child = slot(i);
         child->releaseResources();
         child->alive = false;
-        child->retireChildren();
+        child->spareChildren();
     }
+    // Requests are counted only while the records are there to answer them.
+    addedChildren = 0;
+    spares->push_back(std::move(children));
+}
+
+void Body::takeChildRecords() {
+    if (!spares) {
+        ownSpares = std::make_unique<SpareRecords>();
+        spares = ownSpares.get();
+    }
+    if (!spares->empty()) {
+        children = std::move(spares->back());
+        spares->pop_back();
+        return;
+    }
+    children = std::make_unique<Body[]>(ChildSlots);
+    for (int i = 0; i < ChildSlots; ++i) slot(i)->spares = spares;
 }
 
 void Body::init(std::int16_t px, std::int16_t py, float baseRadius, float bodyScale, bool sun) {
@@ -171,14 +190,14 @@ void Body::init(std::int16_t px, std::int16_t py, float baseRadius, float bodySc
     hge->Effect_Free(oldSound);
     hge->Texture_Free(oldTexture);
     hge->Texture_Free(oldOuchTexture);
-    // The earlier body's children are gone for good; their records are kept for this
-    // body's children, since the game may still hold a pointer to one of them.
-    retireChildren();
+    // The earlier body's children are gone for good; their records stay allocated, since
+    // the game may still hold a pointer to one of them, and serve later children.
+    spareChildren();
 }
 
 bool Body::addChild(Body& from, bool grown) {
     requester = &from;
-    if (addedChildren == 0 && !children) children = std::make_unique<Body[]>(ChildSlots);
+    if (addedChildren == 0 && !children) takeChildRecords();
     // Counts every request; it stays at its top instead of overflowing in an endless game.
     if (addedChildren < std::numeric_limits<std::int32_t>::max()) ++addedChildren;
     for (int i = 0; i < ChildSlots; ++i) {

@@ -2,6 +2,12 @@
 // parent on an ellipse. Every body owns five child slots; a slot whose body is not alive
 // is free and taken again by the next child.
 //
+// Records are never freed while the tree stands, since the game may still read a dead body
+// through a pointer it holds. When a slot is taken again, the child records of its earlier
+// body go to a store kept by the root and serve the next body that needs children, so the
+// tree holds as many records as its largest shape needs, not one for every place a body
+// ever stood.
+//
 // The operations are split by concept: creation and setters (body.cpp), motion and life
 // cycle (body_motion.cpp), hit-testing, collisions and the planet count
 // (body_collisions.cpp), drawing and the orbit ring (body_drawing.cpp).
@@ -9,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bodies/texture_sheet.h"
 #include "engine.h"
@@ -31,12 +38,13 @@ public:
     // Creation (body.cpp).
 
     // Makes this slot a live sun or planet at (x, y) with random colour, orbit and speed.
-    // Whatever an earlier body in this slot held is released; its child records stay
-    // allocated (a pointer the game holds may still read them) and are used again by the
-    // next children of this slot.
+    // Whatever an earlier body in this slot held is released; its child records, and theirs,
+    // go to the tree's store of spare records (still allocated, since a pointer the game
+    // holds may read them) and are used again by the next body that gets children.
     void init(std::int16_t x, std::int16_t y, float baseRadius, float scale, bool isSun);
     // Makes a new planet circling this body in the first free slot; false when all five
-    // slots hold live bodies. Every request counts in addedChildren.
+    // slots hold live bodies. Every request counts in addedChildren. The first request
+    // takes five child records from the tree's store, or makes them when it has none.
     bool addChild(Body& requester, bool grown);
     // The player's limits: ellipseX 0.5..2.3, ellipseY 0.5..1.7.
     void setEllipse(float ex, float ey);
@@ -109,9 +117,14 @@ public:
 private:
     // Gives back the sound, pictures, sprites and particle system of this body.
     void releaseResources();
-    // Releases the resources of every record below this body and marks them not alive;
-    // the records themselves stay for the next children.
-    void retireChildren();
+    // Spare child records, kept by the root for the whole tree.
+    using SpareRecords = std::vector<std::unique_ptr<Body[]>>;
+
+    // Releases the resources of every record below this body, marks them not alive and
+    // moves their child records, this body's own included, to the tree's store.
+    void spareChildren();
+    // Gives this body five child records, spare ones when the tree has some.
+    void takeChildRecords();
     // Marks every record below this body not alive.
     void killSubtree();
     // A dead body is never drawn or updated again: its sprites and particle storage go at
@@ -119,4 +132,7 @@ private:
     // engine's cache still holds them for the next planet.
     void dropDrawing();
     Body* slot(int i) const { return &children[i]; }
+
+    SpareRecords* spares;                     // the tree's store; null until the record has a tree
+    std::unique_ptr<SpareRecords> ownSpares;  // the store, when this record is the root
 };

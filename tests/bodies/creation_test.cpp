@@ -208,6 +208,9 @@ TEST_F(Creation, TeardownGivesEverythingBack) {
         Body& planet = addChild(*sun);
         addChild(planet);
         addChild(*sun);
+        // The planet's slot taken again: its moon's records wait in the tree's store.
+        sun->killPlanets();
+        addChild(*sun);
         // Two engine references per record, one per sprite and particle system.
         EXPECT_GT(rec::references(), references);
     }

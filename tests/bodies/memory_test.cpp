@@ -1,5 +1,7 @@
 // A long game neither piles up bodies nor engine objects, and new planets read no file.
 #include <algorithm>
+#include <random>
+#include <vector>
 
 #include "body_fixture.h"
 
@@ -88,6 +90,43 @@ TEST_F(Memory, ThousandsOfRoundsHoldNoMore) {
     EXPECT_EQ(rec::fileReads(), reads);
 }
 
+// A round of differently shaped trees: planets and moons are added under bodies picked at
+// random, so some rounds grow deep chains and others wide ones, in ever new places; then
+// every planet goes, as when a game ends.
+void playShapedRound(Body& sun, std::mt19937& random) {
+    std::vector<Body*> live{&sun};
+    const int births = std::uniform_int_distribution<int>(1, 14)(random);
+    for (int i = 0; i < births; ++i) {
+        Body& parent = *live[std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(random)];
+        if (!parent.addChild(parent, true)) continue;
+        for (int s = 0; s < Body::ChildSlots; ++s) {
+            Body* child = &parent.children[s];
+            if (child->alive && std::find(live.begin(), live.end(), child) == live.end())
+                live.push_back(child);
+        }
+    }
+    sun.killPlanets();
+}
+
+// Each record keeps its child records for a pointer the game may hold; records of slots taken
+// again serve later trees, so a long run holds as many as its largest trees need, not one
+// for every place in the tree a body ever stood.
+TEST_F(Memory, RecordsFollowTheLargestTreeNotEveryShapeSeen) {
+    auto sun = makeSun();
+    std::mt19937 random(11);
+    int warm = 0;
+    for (int round = 0; round < 100; ++round) {
+        playShapedRound(*sun, random);
+        warm = std::max(warm, rec::references());
+    }
+    int later = 0;
+    for (int round = 0; round < 1000; ++round) {
+        playShapedRound(*sun, random);
+        later = std::max(later, rec::references());
+    }
+    EXPECT_LE(later, warm);
+}
+
 TEST_F(Memory, HeldPointerIntoAReusedSlotStaysReadable) {
     auto sun = makeSun();
     Body& planet = addChild(*sun);
@@ -150,13 +189,14 @@ TEST(BodyFiles, OnlyTheFirstPlanetReadsFiles) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(sun->addChild(*sun, true));
     Body& planet = sun->children[2];
     ASSERT_TRUE(planet.addChild(planet, true));
+    const Body* moon = &planet.children[0];
     // Planets in new slots and in used ones alike.
     sun->killPlanets();
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(sun->addChild(*sun, false));
     EXPECT_EQ(rec::fileReads(), 6);
     EXPECT_EQ(rec::liveTextures(), 3u);
     EXPECT_EQ(rec::liveEffects(), 1u);
-    EXPECT_EQ(planet.children[0].particles, nullptr) << "the dropped moon gave its particles back";
+    EXPECT_EQ(moon->particles, nullptr) << "the dropped moon gave its particles back";
     // Every planet got the preset, not an empty system.
     for (int i = 0; i < Body::ChildSlots; ++i) {
         EXPECT_EQ(sun->children[i].particles->preset.emissionRate, Explosion.emissionRate);
