@@ -44,7 +44,9 @@ std::size_t heapInUse() {
 #ifdef SOAK_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Large blocks are mapped on their own and counted apart from the arena.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
@@ -234,7 +236,7 @@ struct Soak {
     Game* game = nullptr;
     Player* player = nullptr;
     long frames = 0;
-    long baselineFrame = 0;
+    long baselineFrame = 0, lastFrame = 0;
     Figures baseline, last, peak;
     // Heap on entering the main menu, right after the reset: the tree is then always the
     // sun and one planet, so these are comparable over the whole run.
@@ -283,6 +285,7 @@ struct Soak {
                 s.peak.heap = std::max(s.peak.heap, f.heap);
             }
             s.last = f;
+            s.lastFrame = frame;
             if (frame % (10 * kFramesPerMinute) == 0 || std::getenv("VELKARO_SOAK_VERBOSE"))
                 f.print("at", frame);
         }
@@ -329,7 +332,7 @@ TEST(Soak, LongPlayLevelsOff) {
 
     soak.baseline.print("baseline", soak.baselineFrame);
     soak.peak.print("peak", soak.frames);
-    soak.last.print("end", soak.frames);
+    soak.last.print("last", soak.lastFrame);
     std::printf(
         "player: %d games started, %d instruction visits, %d selection clicks, %d pauses, %d presses after "
         "game over\n",
