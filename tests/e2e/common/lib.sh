@@ -38,8 +38,9 @@ start_wm() {
 # $out/velkaro.log), sets game_pid and window.
 start_game() {
     if [ "$2" = windowed ]; then
-        # Held while the game starts; xdotool lets go when its call ends.
-        xdotool keydown space sleep 3 keyup space &
+        # Held while the game starts (it reads the key before opening its window);
+        # xdotool lets go when its call ends.
+        xdotool keydown space sleep 5 keyup space &
         started+=($!)
         sleep 0.5
     fi
@@ -62,10 +63,76 @@ shot() {
 }
 
 # near PICTURE GEOMETRY COLOUR [FUZZ%]: how many pixels inside GEOMETRY (WxH+X+Y) are
-# within FUZZ of COLOUR.
+# within FUZZ of COLOUR. Everything else goes black first, so that white stars are not
+# counted with the colour.
 near() {
-    convert "$1" -crop "$2" +repage -alpha off -fuzz "${4:-12}%" -fill white -opaque "$3" -fill black \
-        +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+    convert "$1" -crop "$2" +repage -alpha off -fuzz "${4:-12}%" -fill black +opaque "$3" -fill white \
+        -opaque "$3" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# until_shot SECONDS NAME CHECK...: takes screenshot NAME until `CHECK... $out/NAME.png`
+# succeeds (a fade has ended, a key has taken effect); false after SECONDS.
+until_shot() {
+    local seconds=$1 name=$2 from=$SECONDS
+    shift 2
+    while :; do
+        shot "$name"
+        "$@" "$out/$name.png" && return 0
+        [ $((SECONDS - from)) -lt "$seconds" ] || return 1
+        sleep 0.3
+    done
+}
+
+# find_planet PICTURE [on-white]: the middle of the largest planet on a screenshot, "x y" in
+# window pixels, or nothing. Every channel of a planet's tint is at least 100 of 255, so
+# even the darkest planet keeps all three channels above 15 % over most of its disc, while
+# the nebula of the backdrop is blue or purple (red or green low), the texts are cyan (no
+# red), and stars and orbit dashes are too thin to survive the erosion. The sun and its
+# glow are left out. With on-white (the backdrop's pictures are missing and it is drawn
+# white) a planet is instead where any channel is well below white.
+find_planet() {
+    local level=(-threshold 15%)
+    [ "${2:-}" = on-white ] && level=(-threshold 85% -negate)
+    convert "$1" -alpha off -separate -evaluate-sequence min "${level[@]}" -fill black -draw "circle 400,300 460,300" -morphology Erode Disk:5 \
+        -define connected-components:verbose=true -connected-components 8 null: |
+        awk 'NR > 1 && $5 ~ /255/ && $4 >= 30 { print $4, $3 }' | sort -rn | head -n 1 |
+        awk '{ split($2, c, ","); printf "%d %d\n", c[1] + 0.5, c[2] + 0.5 }'
+}
+
+# pointer: the mouse pointer in window pixels, "x y".
+pointer() {
+    local X Y SCREEN WINDOW wx wy
+    eval "$(xdotool getmouselocation --shell)"
+    wx=$X wy=$Y
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "$((wx - X)) $((wy - Y))"
+}
+
+# pick_planet [on-white]: as a player does, pauses, looks for a planet and clicks it: the
+# button goes down before P resumes the game, so the first running frame hit-tests where
+# the screenshot saw the planet. Picking a planet makes the game move the pointer to the
+# handle of its orbit; until that happens (no planet in view, or the click missed), it lets
+# the game run a little and tries again. Sets px, py (where it clicked) and picked (tries).
+pick_planet() {
+    local attempt planet
+    for attempt in $(seq 12); do
+        key p
+        shot "paused-$attempt"
+        planet=$(find_planet "$out/paused-$attempt.png" "${1:-}")
+        if [ -n "$planet" ]; then
+            read -r px py <<<"$planet"
+            xdotool mousemove --window "$window" "$px" "$py" mousedown 1 keydown p sleep 0.3 keyup p mouseup 1
+            sleep 0.3
+            if [ "$(pointer)" != "$px $py" ]; then
+                picked=$attempt
+                return 0
+            fi
+        else
+            key p
+        fi
+        sleep 1
+    done
+    return 1
 }
 
 # key KEY...: presses each key long enough for a frame to see it.
