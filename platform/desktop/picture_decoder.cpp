@@ -4,6 +4,8 @@
 #include "picture_decoder.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -15,7 +17,42 @@
 
 namespace desktop {
 
+namespace {
+
+const char* ownFailure = nullptr;  // set when a check of ours refused the bytes, not stb
+
+// A PNG is its signature followed by chunks: a big-endian length, a four-letter type, the
+// data and a CRC. The decoder grows its buffer to whatever length a data chunk claims before
+// it finds out the file is shorter, so a damaged file of a few bytes could cost a gigabyte.
+// The chunks are walked first and a file whose chunk runs past its end is refused.
+bool pngChunksFit(const unsigned char* bytes, std::size_t size) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof signature || std::memcmp(bytes, signature, sizeof signature) != 0) return true;
+    std::size_t at = sizeof signature;
+    while (size - at >= 8) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+        const bool end = std::memcmp(bytes + at + 4, "IEND", 4) == 0;
+        if (size - at - 8 < std::size_t{length}) return false;
+        at += 8 + std::size_t{length};
+        if (end) return true;
+        if (size - at < 4) return false;  // the CRC is missing
+        at += 4;
+    }
+    return true;  // what is left is too short for a chunk; the decoder reports it
+}
+
+bool refuseBadChunks(const unsigned char* bytes, std::size_t size) {
+    ownFailure = nullptr;
+    if (pngChunksFit(bytes, size)) return false;
+    ownFailure = "a PNG chunk runs past the end of the file";
+    return true;
+}
+
+}  // namespace
+
 bool pictureSize(const unsigned char* bytes, std::size_t size, int& width, int& height) {
+    if (refuseBadChunks(bytes, size)) return false;
     if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) return false;
     int channels = 0;
     return stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels) != 0;
@@ -23,6 +60,7 @@ bool pictureSize(const unsigned char* bytes, std::size_t size, int& width, int& 
 
 bool decodePicture(const unsigned char* bytes, std::size_t size, Picture& picture) {
     picture = Picture{};
+    if (refuseBadChunks(bytes, size)) return false;
     if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) return false;
     int channels = 0;
     picture.pixels =
@@ -36,6 +74,7 @@ void freePicture(Picture& picture) {
 }
 
 const char* pictureFailure() {
+    if (ownFailure) return ownFailure;
     const char* reason = stbi_failure_reason();
     return reason ? reason : "unknown";
 }

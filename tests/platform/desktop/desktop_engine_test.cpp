@@ -459,6 +459,13 @@ TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {
     }
     const std::vector<unsigned char> png = encodePng(gradient16());
     const std::vector<unsigned char> truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+    // The data chunk claims nearly a gigabyte: refused from the chunk walk, before the decoder
+    // grows a buffer for it.
+    std::vector<unsigned char> overlong = png;
+    const auto idat = std::search(overlong.begin(), overlong.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_NE(idat, overlong.end());
+    const unsigned char claimed[4] = {0x3F, 0xFF, 0xFF, 0xF0};
+    std::copy(std::begin(claimed), std::end(claimed), idat - 4);
     struct Case {
         const char* what;
         std::function<HTexture()> load;
@@ -473,6 +480,12 @@ TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {
                                          static_cast<std::uint32_t>(truncated.size()));
          },
          "memory"},
+        {"data chunk longer than the file",
+         [&] {
+             return engine->Texture_Load(reinterpret_cast<const char*>(overlong.data()),
+                                         static_cast<std::uint32_t>(overlong.size()));
+         },
+         "chunk runs past the end"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
