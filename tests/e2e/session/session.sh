@@ -39,11 +39,13 @@ key Down
 until_shot 5 menu-instructions highlighted 490 || fail "Down does not move the highlight to \"Instructions\""
 echo "menu: the highlight moves from Start Game to Instructions"
 
-# Instructions, and back with Escape.
-instruction_lines() { [ "$(near "$1" 600x560+100+0 'rgb(0,118,150)' 12)" -gt 500 ]; }
+# Instructions, and back with Escape. The band checked (y 285 to 395) holds four lines of
+# instructions and nothing of the menu, whose logo and highlighted item share their colour;
+# the count is only reached once the fade from the menu is over and the screen takes keys.
+instruction_lines() { [ "$(near "$1" 600x110+100+285 'rgb(0,118,150)' 12)" -gt 4000 ]; }
 key Return
 until_shot 10 instructions instruction_lines || fail "no instruction lines after Enter on \"Instructions\""
-lines=$(near "$out/instructions.png" 600x560+100+0 'rgb(0,118,150)' 12)
+lines=$(near "$out/instructions.png" 600x110+100+285 'rgb(0,118,150)' 12)
 key Escape
 until_shot 10 menu-again highlighted 440 || fail "Escape does not lead back to a fresh menu"
 echo "instructions: $lines text pixels; Escape leads back to a fresh menu"
