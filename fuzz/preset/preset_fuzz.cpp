@@ -9,6 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rec::reset();
+    // The draws are made but not kept: nothing reads them, and keeping them costs most of a run.
+    rec::setRecording(false);
     rec::setRealFiles(false);
     rec::addFile("Media\\fuzz.psi", std::vector<std::uint8_t>(data, data + size));
     Engine* engine = hgeCreate(ENGINE_VERSION);
@@ -24,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (i == 7) ps->moveTo(420, 310, true);
                 if (i == 9) ps->fireAt(100, 100);
                 ps->render();
-                rec::clearRecords();
             }
             ps->stop(true);
             ps->render();
