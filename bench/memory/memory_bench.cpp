@@ -23,6 +23,12 @@ constexpr long kFramesPerMinute = 6000;
 constexpr long kMinutes = 10;
 constexpr long kDrawEvery = 100;
 
+// Heap in use: blocks in the arena and blocks mapped on their own (from 1 MB up).
+long heapInUseKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 when unreadable.
 long statusKb(const char* field) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -59,7 +65,7 @@ void BM_TenMinuteGame(benchmark::State& state) {
     backdrop.build(hge);
     game.reset();
     figures.rssKb[0] = statusKb("VmRSS");
-    figures.heapKb[0] = static_cast<long>(mallinfo2().uordblks / 1024);
+    figures.heapKb[0] = heapInUseKb();
     for (auto _ : state) {
         for (long frame = 1; frame <= kFramesPerMinute * kMinutes; ++frame) {
             // The player's Enter: Start Game on the menu, back to the menu after a loss.
@@ -80,7 +86,7 @@ void BM_TenMinuteGame(benchmark::State& state) {
             }
             if (frame % kFramesPerMinute == 0) {
                 figures.rssKb[frame / kFramesPerMinute] = statusKb("VmRSS");
-                figures.heapKb[frame / kFramesPerMinute] = static_cast<long>(mallinfo2().uordblks / 1024);
+                figures.heapKb[frame / kFramesPerMinute] = heapInUseKb();
             }
         }
     }

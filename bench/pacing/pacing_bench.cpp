@@ -3,16 +3,24 @@
 // that do what the program's do, for 2,000 frames. Prints the distribution of the frame
 // times the game is handed (never below 0.01 s; median within 2 % of it) and the CPU the
 // process and its main thread use over the wall time (a busy wait would show as a whole
-// core). Runs on the display in DISPLAY (Xvfb), or offscreen when there is none.
+// core). Runs on the display in DISPLAY (Xvfb), or offscreen when there is none. Each run
+// has a process of its own: the Game ends the engine when it goes, and SDL 2.26 does not
+// find the X display again once its video has been shut down in a process.
 //
 //   xvfb-run -s "-screen 0 800x600x24" ./pacing_bench
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 #include "app/backdrop.h"
 #include "desktop_session.h"
@@ -112,7 +120,29 @@ BENCHMARK(BM_CappedLoop)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond
 
 }  // namespace
 
+// Without a filter of the caller's, runs this program once for each run, with a filter
+// that picks it; false when that could not be done.
+bool runEachInItsOwnProcess(int argc, char** argv, int& status) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) return false;
+    status = 0;
+    for (const char* filter : {"--benchmark_filter=BM_CappedLoop/1/", "--benchmark_filter=BM_CappedLoop/0/"}) {
+        std::vector<char*> args(argv, argv + argc);
+        std::string own = filter;
+        args.push_back(own.data());
+        args.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return false;
+        int childStatus = 0;
+        if (waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0)
+            status = 1;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
+    int status = 0;
+    if (runEachInItsOwnProcess(argc, argv, status)) return status;
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "common/engine_random.h"
 #include "core.h"
 #include "subsystems.h"
@@ -32,6 +36,23 @@ bool videoDriverUsable() {
     if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
+}
+
+// A game is left running for hours while its busiest moments (a crowded system and the
+// driver's work for it) come and go. By default the C library raises the size from which
+// it maps a block on its own each time such a block is freed, so later big blocks come
+// from the heap and the resident size climbs to the busiest moment so far. Held at 1 MB,
+// blocks from 1 MB up are mapped and given back when freed, and more than 1 MB free at the
+// top of the heap is returned.
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
 }
 
 void applyWindowMode() {
@@ -97,6 +118,7 @@ void Engine::Release() {
 bool Engine::System_Initiate() {
     Lifetime& l = life();
     if (l.initiated) return true;
+    giveBackFreedMemory();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logf("Cannot open a window: no display (%s)", SDL_GetError());
         return false;
