@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 #include "app/backdrop.h"
 #include "desktop_session.h"
 #include "game/game.h"
+
+extern char** environ;
 
 namespace {
 
