@@ -14,9 +14,9 @@ void fillQuad(Quad& quad, float width, float height, HTexture texture) {
 
 }  // namespace
 
-void Backdrop::build(Engine& hge) {
-    fillQuad(overlayQuad, 800.0f, 600.0f, hge.Texture_Load("Black.tga", 0, true));
-    fillQuad(starsQuad, 1024.0f, 1024.0f, hge.Texture_Load("Stars.tga", 0, true));
+void Backdrop::build(Engine& engine) {
+    fillQuad(overlayQuad, 800.0f, 600.0f, engine.Texture_Load("Black.tga", 0, true));
+    fillQuad(starsQuad, 1024.0f, 1024.0f, engine.Texture_Load("Stars.tga", 0, true));
 }
 
 // At speed 5 the field drifts left by 0.05 and down by 0.04 of its size per second.
@@ -29,7 +29,7 @@ void Backdrop::scroll(float dt) {
     }
 }
 
-void Backdrop::render(Engine& hge) const {
-    hge.Gfx_RenderQuad(&starsQuad);
-    hge.Gfx_RenderQuad(&overlayQuad);
+void Backdrop::render(Engine& engine) const {
+    engine.Gfx_RenderQuad(&starsQuad);
+    engine.Gfx_RenderQuad(&overlayQuad);
 }

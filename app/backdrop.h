@@ -10,8 +10,8 @@ struct Backdrop {
     float starScrollSpeed = 5.0f;
 
     // Fills both quads and loads their pictures (with mipmaps; a missing one leaves 0).
-    void build(Engine& hge);
+    void build(Engine& engine);
     // Moves the stars' texture coordinates; they are never wrapped, the texture repeats.
     void scroll(float dt);
-    void render(Engine& hge) const;
+    void render(Engine& engine) const;
 };

@@ -31,30 +31,30 @@ bool renderCallback() {
 }  // namespace
 
 int run(Game& game) {
-    Engine* hge = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     theGame = &game;
-    theEngine = hge;
+    theEngine = engine;
 
-    hge->System_SetState(STATE_FRAMEFUNC, frameCallback);
-    hge->System_SetState(STATE_RENDERFUNC, renderCallback);
-    hge->System_SetState(STATE_TITLE, "Velkaro");
-    hge->System_SetState(STATE_FPS, 100);
-    hge->System_SetState(STATE_SCREENWIDTH, 800);
-    hge->System_SetState(STATE_SCREENHEIGHT, 600);
-    hge->System_SetState(STATE_SCREENBPP, 32);
-    hge->System_SetState(STATE_HIDEMOUSE, true);
-    hge->System_SetState(STATE_WINDOWED, hge->Input_GetKeyState(KEY_SPACE));
+    engine->System_SetState(STATE_FRAMEFUNC, frameCallback);
+    engine->System_SetState(STATE_RENDERFUNC, renderCallback);
+    engine->System_SetState(STATE_TITLE, "Velkaro");
+    engine->System_SetState(STATE_FPS, 100);
+    engine->System_SetState(STATE_SCREENWIDTH, 800);
+    engine->System_SetState(STATE_SCREENHEIGHT, 600);
+    engine->System_SetState(STATE_SCREENBPP, 32);
+    engine->System_SetState(STATE_HIDEMOUSE, true);
+    engine->System_SetState(STATE_WINDOWED, engine->Input_GetKeyState(KEY_SPACE));
 
-    if (hge->System_Initiate()) {
-        hge->Resource_AttachPack("Data.dat");
+    if (engine->System_Initiate()) {
+        engine->Resource_AttachPack("Data.dat");
         theBackdrop = Backdrop{};
-        theBackdrop.build(*hge);
+        theBackdrop.build(*engine);
         game.reset();
-        hge->System_Start();
+        engine->System_Start();
     }
 
-    hge->System_Shutdown();
-    hge->Release();
+    engine->System_Shutdown();
+    engine->Release();
     theGame = nullptr;
     theEngine = nullptr;
     return 0;

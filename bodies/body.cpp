@@ -31,7 +31,7 @@ Body::Body()
       radius(0.0f),
       scale(0.0f),
       angle(0.0f),
-      hge(hgeCreate(ENGINE_VERSION)),
+      engine(engineCreate(ENGINE_VERSION)),
       x(0),
       y(0),
       parentX(0),
@@ -59,20 +59,20 @@ Body::~Body() {
     releaseResources();
     children.reset();
     ownSpares.reset();
-    hge->Release();
+    engine->Release();
     bodies::dropPresets();
 }
 
 void Body::releaseResources() {
-    hge->Effect_Free(explodeSound);
+    engine->Effect_Free(explodeSound);
     explodeSound = 0;
     // The particle system borrows one of the sprites, so it goes first.
     particles.reset();
     sprite.reset();
     ouchSprite.reset();
-    hge->Texture_Free(sheet.texture);
+    engine->Texture_Free(sheet.texture);
     sheet.texture = 0;
-    hge->Texture_Free(ouchTexture);
+    engine->Texture_Free(ouchTexture);
     ouchTexture = 0;
 }
 
@@ -125,7 +125,7 @@ void Body::init(std::int16_t px, std::int16_t py, float baseRadius, float bodySc
     const std::uint32_t blue = randomChannel();
     color = 0x01000000u | red << 16 | green << 8 | blue;
 
-    explodeSound = hge->Effect_Load(ExplodeSound);
+    explodeSound = engine->Effect_Load(ExplodeSound);
 
     ringFade = 0.0f;
     lastDelta = 0.0f;
@@ -160,7 +160,7 @@ void Body::init(std::int16_t px, std::int16_t py, float baseRadius, float bodySc
     const float frameH = static_cast<float>(sheet.frameHeight);
     if (isSun) {
         sheet.frames = 0;
-        sheet.texture = sheet.hge->Texture_Load(SunPicture, 0, false);
+        sheet.texture = sheet.engine->Texture_Load(SunPicture, 0, false);
         sprite = std::make_unique<Animation>(sheet.texture, 1, 1.0f, 0.0f, 0.0f, frameW, frameH);
         sprite->setHotSpot(sprite->width / 2, sprite->height / 2);
         sprite->setBlendMode(0);
@@ -169,12 +169,12 @@ void Body::init(std::int16_t px, std::int16_t py, float baseRadius, float bodySc
         particles->fireAt(400.0f, 300.0f);
     } else {
         sheet.frames = 4;
-        sheet.texture = sheet.hge->Texture_Load(PlanetPicture, 0, false);
+        sheet.texture = sheet.engine->Texture_Load(PlanetPicture, 0, false);
         const float fps = static_cast<float>(platform::rand() % 5 + 10);
         sprite = std::make_unique<Animation>(sheet.texture, 4, fps, 0.0f, 0.0f, frameW, frameH);
         sprite->setHotSpot(sprite->width / 2, sprite->height / 2);
         sprite->play();
-        ouchTexture = hge->Texture_Load(OuchPicture);
+        ouchTexture = engine->Texture_Load(OuchPicture);
         ouchSprite = std::make_unique<Animation>(ouchTexture, 4, 16.0f, 0.0f, 0.0f, 16.0f, 16.0f);
         // The planet's centre, not the 16 x 16 frame's: explosions are fired 16 pixels
         // right of and below the planet's position to make up for it.
@@ -187,9 +187,9 @@ void Body::init(std::int16_t px, std::int16_t py, float baseRadius, float bodySc
     oldParticles.reset();
     oldSprite.reset();
     oldOuchSprite.reset();
-    hge->Effect_Free(oldSound);
-    hge->Texture_Free(oldTexture);
-    hge->Texture_Free(oldOuchTexture);
+    engine->Effect_Free(oldSound);
+    engine->Texture_Free(oldTexture);
+    engine->Texture_Free(oldOuchTexture);
     // The earlier body's children are gone for good; their records stay allocated, since
     // the game may still hold a pointer to one of them, and serve later children.
     spareChildren();

@@ -91,7 +91,7 @@ public:
     std::unique_ptr<Animation> sprite;
     std::unique_ptr<Animation> ouchSprite;      // a planet's explosion particles are drawn with it
     std::unique_ptr<ParticleSystem> particles;  // the sun's glow or a planet's explosion
-    Engine* hge;
+    Engine* engine;
     std::int16_t x, y;
     std::int16_t parentX, parentY;  // the parent's position at this body's last update
     bool isSun;

@@ -46,7 +46,7 @@ bool Body::checkCollisions(Body& other) {
         if (distance(x, y, other.x, other.y) < reach) {
             if (!isSun) explode(*this);
             if (!other.isSun) explode(other);
-            hge->Effect_Play(explodeSound);
+            engine->Effect_Play(explodeSound);
             return true;
         }
     }

@@ -67,9 +67,9 @@ void Body::drawRing(bool ringSelected) {
         const bool white = ringSelected && degrees % 3 == 0;
         const std::uint32_t col = alpha | (white ? RingWhite : RingBlue);
         const float end = t + OneDegree;
-        hge->Gfx_RenderLine(cx + std::cos(t) * ellipseX * radius, cy + std::sin(t) * ellipseY * radius,
-                            cx + std::cos(end) * ellipseX * radius, cy + std::sin(end) * ellipseY * radius,
-                            col, 0.5f);
+        engine->Gfx_RenderLine(cx + std::cos(t) * ellipseX * radius, cy + std::sin(t) * ellipseY * radius,
+                               cx + std::cos(end) * ellipseX * radius, cy + std::sin(end) * ellipseY * radius,
+                               col, 0.5f);
         t += TwoDegrees;
     } while (static_cast<double>(t) < FullTurn);
 }

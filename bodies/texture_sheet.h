@@ -19,5 +19,5 @@ struct TextureSheet {
     HTexture texture;
     std::int32_t frameHeight;
     std::int32_t frameWidth;
-    Engine* hge;
+    Engine* engine;
 };

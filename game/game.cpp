@@ -21,24 +21,24 @@ void fillScreenQuad(Quad& quad, std::uint32_t color) {
 
 }  // namespace
 
-Game::Game() : hge(hgeCreate(ENGINE_VERSION)) {
+Game::Game() : engine(engineCreate(ENGINE_VERSION)) {
     platform::srand(platform::tickCount());
     assetsLoaded = false;
 }
 
 Game::~Game() {
     if (sun) delete sun;
-    hge->Effect_Free(increaseSound);
-    hge->Effect_Free(navigateSound);
-    hge->Stream_Free(playMusic);
-    hge->Stream_Free(menuMusic);
-    hge->Stream_Free(instructionsMusic);
+    engine->Effect_Free(increaseSound);
+    engine->Effect_Free(navigateSound);
+    engine->Stream_Free(playMusic);
+    engine->Stream_Free(menuMusic);
+    engine->Stream_Free(instructionsMusic);
     // The font and the cursor hold engine references of their own; give them back while
     // the engine is still ours.
     delete cursor;
     delete font;
-    hge->System_Shutdown();
-    hge->Release();
+    engine->System_Shutdown();
+    engine->Release();
 }
 
 void Game::reset() {
@@ -78,35 +78,35 @@ void Game::reset() {
 // Everything the Game keeps for the whole run. Only the menu music starts playing; the
 // other two streams and the looping move sound wait paused.
 void Game::loadAssets() {
-    cursor =
-        new Animation(hge->Texture_Load("Texture\\Cursor.png", 0, false), 1, 1.0f, 0.0f, 0.0f, 16.0f, 16.0f);
+    cursor = new Animation(engine->Texture_Load("Texture\\Cursor.png", 0, false), 1, 1.0f, 0.0f, 0.0f, 16.0f,
+                           16.0f);
     cursor->play();
 
-    increaseSound = hge->Effect_Load("Media\\Increase.mp3");
-    menuSelectSound = hge->Effect_Load("Media\\MenuSelect.mp3");
-    navigateSound = hge->Effect_Load("Media\\Navigate.mp3");
+    increaseSound = engine->Effect_Load("Media\\Increase.mp3");
+    menuSelectSound = engine->Effect_Load("Media\\MenuSelect.mp3");
+    navigateSound = engine->Effect_Load("Media\\Navigate.mp3");
 
-    menuBackground = hge->Texture_Load("Texture\\MenuBG.tga", 0, false);
-    instructionsBackground = hge->Texture_Load("Texture\\InstructBG.tga", 0, false);
+    menuBackground = engine->Texture_Load("Texture\\MenuBG.tga", 0, false);
+    instructionsBackground = engine->Texture_Load("Texture\\InstructBG.tga", 0, false);
 
-    selectSound = hge->Effect_Load("Media\\Select.mp3");
-    deselectSound = hge->Effect_Load("Media\\Deselect.mp3");
-    moveSound = hge->Effect_Load("Media\\Move.mp3");
+    selectSound = engine->Effect_Load("Media\\Select.mp3");
+    deselectSound = engine->Effect_Load("Media\\Deselect.mp3");
+    moveSound = engine->Effect_Load("Media\\Move.mp3");
 
-    moveChannel = hge->Effect_PlayEx(moveSound, 0, 0, 1.0f, true);
-    hge->Channel_Pause(moveChannel);
+    moveChannel = engine->Effect_PlayEx(moveSound, 0, 0, 1.0f, true);
+    engine->Channel_Pause(moveChannel);
 
-    playMusic = hge->Stream_Load("Media\\VelkaroPlay.mp3");
+    playMusic = engine->Stream_Load("Media\\VelkaroPlay.mp3");
     if (playMusic) {
-        playMusicChannel = hge->Stream_Play(playMusic, true, 50);
-        hge->Channel_Pause(playMusicChannel);
+        playMusicChannel = engine->Stream_Play(playMusic, true, 50);
+        engine->Channel_Pause(playMusicChannel);
     }
-    menuMusic = hge->Stream_Load("Media\\Menu.mp3");
-    if (menuMusic) menuMusicChannel = hge->Stream_Play(menuMusic, true, 50);
-    instructionsMusic = hge->Stream_Load("Media\\Instruct.mp3");
+    menuMusic = engine->Stream_Load("Media\\Menu.mp3");
+    if (menuMusic) menuMusicChannel = engine->Stream_Play(menuMusic, true, 50);
+    instructionsMusic = engine->Stream_Load("Media\\Instruct.mp3");
     if (instructionsMusic) {
-        instructionsMusicChannel = hge->Stream_Play(instructionsMusic, true, 50);
-        hge->Channel_Pause(instructionsMusicChannel);
+        instructionsMusicChannel = engine->Stream_Play(instructionsMusic, true, 50);
+        engine->Channel_Pause(instructionsMusicChannel);
     }
 
     font = new BitmapFont("myFont.fnt");

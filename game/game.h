@@ -55,7 +55,7 @@ public:
 
     // Every field starts at zero so that a Game outside static storage behaves like the
     // program's static one.
-    Engine* hge = nullptr;
+    Engine* engine = nullptr;
     Body* sun = nullptr;
     std::int32_t playState = Running;
     bool leftButtonLatch = false;

@@ -19,9 +19,9 @@ constexpr int kMoveVolume = 60;
 }  // namespace
 
 bool Game::updatePlay(float dt) {
-    hge->Channel_Resume(playMusicChannel);
-    hge->Channel_Pause(menuMusicChannel);
-    hge->Channel_Pause(instructionsMusicChannel);
+    engine->Channel_Resume(playMusicChannel);
+    engine->Channel_Pause(menuMusicChannel);
+    engine->Channel_Pause(instructionsMusicChannel);
 
     const float gameDelta = static_cast<float>(static_cast<double>(timeMultiplier) * dt);
 
@@ -95,20 +95,20 @@ void Game::selectUnderMouse() {
     lastMouseX = lastMouseY = 0;
     hit->selected = true;
     playState = AdjustOrbit;
-    hge->Effect_PlayEx(selectSound, kClickVolume, 0, 1.0f, false);
-    hge->Channel_Resume(moveChannel);
+    engine->Effect_PlayEx(selectSound, kClickVolume, 0, 1.0f, false);
+    engine->Channel_Resume(moveChannel);
     // The point that maps back onto the planet's present ellipse.
-    hge->Input_SetMousePos(static_cast<float>(hit->ellipseX / 2.5 * 800.0),
-                           static_cast<float>(hit->ellipseY / 2.5 * 600.0));
+    engine->Input_SetMousePos(static_cast<float>(hit->ellipseX / 2.5 * 800.0),
+                              static_cast<float>(hit->ellipseY / 2.5 * 600.0));
     cursorVisible = false;
 }
 
 void Game::releaseSelected(bool clearSelection) {
     if (clearSelection) selectedBody->selected = false;
     playState = Running;
-    hge->Effect_PlayEx(deselectSound, kClickVolume, 0, 1.0f, false);
-    hge->Channel_SetVolume(moveChannel, 0);
-    hge->Channel_Pause(moveChannel);
+    engine->Effect_PlayEx(deselectSound, kClickVolume, 0, 1.0f, false);
+    engine->Channel_SetVolume(moveChannel, 0);
+    engine->Channel_Pause(moveChannel);
     cursorVisible = true;
 }
 
@@ -120,22 +120,25 @@ void Game::adjustOrbitStep(float dt, float gameDelta) {
     if (keyPressed(KEY_RBUTTON, rightButtonLatch)) releaseSelected(true);
     if (keyPressed(KEY_LBUTTON, leftButtonLatch)) releaseSelected(true);
 
-    selected.setSpeed(static_cast<float>(static_cast<double>(selected.speed) + hge->Input_GetMouseWheel()));
-    if (hge->Input_GetKeyState(KEY_MINUS)) selected.setSpeed(static_cast<float>(selected.speed - 10.0 * dt));
-    if (hge->Input_GetKeyState(KEY_EQUALS)) selected.setSpeed(static_cast<float>(selected.speed + 10.0 * dt));
+    selected.setSpeed(
+        static_cast<float>(static_cast<double>(selected.speed) + engine->Input_GetMouseWheel()));
+    if (engine->Input_GetKeyState(KEY_MINUS))
+        selected.setSpeed(static_cast<float>(selected.speed - 10.0 * dt));
+    if (engine->Input_GetKeyState(KEY_EQUALS))
+        selected.setSpeed(static_cast<float>(selected.speed + 10.0 * dt));
 
     // The move sound is tuned every other count; the counter is the spawner's.
     spawnCounter = static_cast<float>(static_cast<double>(spawnCounter) + truncToInt(dt * 100.0));
     if (truncToInt(spawnCounter) % 2 == 0) {
         const bool moved = mouseX != lastMouseX || mouseY != lastMouseY;
-        hge->Channel_SetVolume(moveChannel, moved ? kMoveVolume : 0);
-        hge->Channel_SetPitch(moveChannel,
-                              static_cast<float>((static_cast<double>(mouseX) + mouseY) / 700.0 + 1.0));
+        engine->Channel_SetVolume(moveChannel, moved ? kMoveVolume : 0);
+        engine->Channel_SetPitch(moveChannel,
+                                 static_cast<float>((static_cast<double>(mouseX) + mouseY) / 700.0 + 1.0));
     }
 
     selected.setEllipse(static_cast<float>(mouseX / 800.0 * 2.5), static_cast<float>(mouseY / 600.0 * 2.5));
 
-    hge->Input_GetMousePos(&mouseX, &mouseY);
+    engine->Input_GetMousePos(&mouseX, &mouseY);
     lastMouseX = truncToInt(mouseX);
     lastMouseY = truncToInt(mouseY);
 
@@ -177,7 +180,7 @@ void Game::commonStep(float dt, float gameDelta) {
     }
     if (increaseTimer <= 0.0f) {
         increaseTimer = kTimerPeriod;
-        hge->Effect_PlayEx(increaseSound, kIncreaseVolume, 0, 1.0f, false);
+        engine->Effect_PlayEx(increaseSound, kIncreaseVolume, 0, 1.0f, false);
         ++planetsNeeded;
     }
     increaseTimer = static_cast<float>(static_cast<double>(increaseTimer) - dt);

@@ -81,7 +81,7 @@ bool Game::render() {
 }
 
 void Game::renderMainMenu() {
-    hge->Gfx_RenderQuad(&backgroundQuad);
+    engine->Gfx_RenderQuad(&backgroundQuad);
     for (int item = 0; item < 3; ++item) {
         font->setColor(item == menuIndex ? kHighlight : kDimmed);
         font->printf(400.0f, kMenuItems[item].y, kCentre, "%s", kMenuItems[item].text);
@@ -90,7 +90,7 @@ void Game::renderMainMenu() {
 
 // No colour of its own: the page keeps what the menu drew last.
 void Game::renderInstructions() {
-    hge->Gfx_RenderQuad(&backgroundQuad);
+    engine->Gfx_RenderQuad(&backgroundQuad);
     font->scale = kTextScale;
     for (const TextLine& line : kInstructions) font->printf(400.0f, line.y, kCentre, "%s", line.text);
 }
@@ -159,6 +159,6 @@ void Game::renderPlay() {
 void Game::renderFadeAndCursor() {
     fadeColor = withAlpha(fadeColor, fadeLevel);
     for (Vertex& v : fadeQuad.v) v.col = fadeColor;
-    hge->Gfx_RenderQuad(&fadeQuad);
+    engine->Gfx_RenderQuad(&fadeQuad);
     if (cursorVisible) cursor->render(mouseX, mouseY);
 }

@@ -19,7 +19,7 @@ bool Game::fadeFromBlack(float dt) {
 // Each press acts once: the action fires on the first frame the key is seen down, and the
 // latch opens again once the key is seen up.
 bool Game::keyPressed(int key, bool& latch) {
-    const bool down = hge->Input_GetKeyState(key);
+    const bool down = engine->Input_GetKeyState(key);
     const bool fire = down && !latch;
     if (fire) latch = true;
     if (!down) latch = false;
@@ -33,7 +33,7 @@ bool Game::update(float dt) {
         switchScreen();
     }
 
-    hge->Input_GetMousePos(&mouseX, &mouseY);
+    engine->Input_GetMousePos(&mouseX, &mouseY);
 
     switch (screen) {
         case MainMenu:
@@ -54,14 +54,14 @@ bool Game::update(float dt) {
 void Game::switchScreen() {
     screen = pendingScreen;
     if (screen == MainMenu) {
-        hge->Channel_Pause(playMusicChannel);
-        hge->Channel_Resume(menuMusicChannel);
-        hge->Channel_Pause(instructionsMusicChannel);
+        engine->Channel_Pause(playMusicChannel);
+        engine->Channel_Resume(menuMusicChannel);
+        engine->Channel_Pause(instructionsMusicChannel);
         reset();
     }
-    hge->Channel_SetPos(playMusicChannel, 0.0f);
-    hge->Channel_SetPos(menuMusicChannel, 0.0f);
-    hge->Channel_SetPos(instructionsMusicChannel, 0.0f);
+    engine->Channel_SetPos(playMusicChannel, 0.0f);
+    engine->Channel_SetPos(menuMusicChannel, 0.0f);
+    engine->Channel_SetPos(instructionsMusicChannel, 0.0f);
     pendingScreen = NoScreen;
 }
 
@@ -69,11 +69,11 @@ bool Game::updateMainMenu() {
     cursorVisible = false;
     if (keyPressed(KEY_UP, upLatch)) {
         --menuIndex;
-        hge->Effect_Play(navigateSound);
+        engine->Effect_Play(navigateSound);
     }
     if (keyPressed(KEY_DOWN, downLatch)) {
         ++menuIndex;
-        hge->Effect_Play(navigateSound);
+        engine->Effect_Play(navigateSound);
     }
     if (menuIndex < 0) menuIndex = 2;
     if (menuIndex > 2) menuIndex = 0;
@@ -81,17 +81,17 @@ bool Game::updateMainMenu() {
     // The item number is the screen it leads to: Play, Instructions, Exit.
     if (keyPressed(KEY_ENTER, enterLatch)) {
         pendingScreen = menuIndex;
-        hge->Channel_Pause(menuMusicChannel);
-        hge->Effect_PlayEx(menuSelectSound, 50, 0, 1.0f, false);
+        engine->Channel_Pause(menuMusicChannel);
+        engine->Effect_PlayEx(menuSelectSound, 50, 0, 1.0f, false);
     }
     backgroundQuad.tex = menuBackground;
     return true;
 }
 
 bool Game::updateInstructions() {
-    hge->Channel_Pause(playMusicChannel);
-    hge->Channel_Pause(menuMusicChannel);
-    hge->Channel_Resume(instructionsMusicChannel);
+    engine->Channel_Pause(playMusicChannel);
+    engine->Channel_Pause(menuMusicChannel);
+    engine->Channel_Resume(instructionsMusicChannel);
     backgroundQuad.tex = instructionsBackground;
     if (keyPressed(KEY_ESCAPE, escapeLatch)) pendingScreen = MainMenu;
     if (keyPressed(KEY_ENTER, enterLatch)) pendingScreen = MainMenu;

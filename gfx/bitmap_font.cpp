@@ -59,7 +59,7 @@ BitmapFont::BitmapFont(const char* filename)
       tracking(0.0f),
       lineSpacing(1.0f),
       color(0xFFFFFFFF) {
-    engine = hgeCreate(ENGINE_VERSION);
+    engine = engineCreate(ENGINE_VERSION);
     if (!filename) return;
     std::uint32_t size = 0;
     void* block = engine->Resource_Load(filename, &size);
@@ -71,7 +71,7 @@ BitmapFont::BitmapFont(const char* filename)
 
     char line[LineBufferSize];
     const char* next = readLine(text.data(), line);
-    if (std::strcmp(line, "[HGEFONT]") != 0) {
+    if (std::strcmp(line, "[BITMAPFONT]") != 0) {
         engine->System_Log("Font %s has incorrect format.", filename);
         return;
     }

@@ -1,5 +1,5 @@
 // Single-byte text drawn with glyphs cut out of one texture, as a font description file
-// (first line "[HGEFONT]") lays them out.
+// (first line "[BITMAPFONT]") lays them out.
 #pragma once
 
 #include <cstdint>

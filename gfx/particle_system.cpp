@@ -58,7 +58,7 @@ ParticleSystem::ParticleSystem(const char* filename, Sprite* sprite, float rate)
       position{0.0f, 0.0f},
       liveCount(0),
       particles{} {
-    engine = hgeCreate(ENGINE_VERSION);
+    engine = engineCreate(ENGINE_VERSION);
     std::uint32_t size = 0;
     void* block = engine->Resource_Load(filename, &size);
     // A missing or short preset leaves every field 0: such a system never emits.

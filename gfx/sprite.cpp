@@ -24,7 +24,7 @@ Sprite::Sprite(HTexture texture, float x, float y, float w, float h)
       hotY(0.0f),
       flipX(false),
       flipY(false) {
-    engine = hgeCreate(ENGINE_VERSION);
+    engine = engineCreate(ENGINE_VERSION);
     if (texture != 0) {
         // A size the engine cannot report (a stale handle gives 0) counts as 1 x 1, like no
         // texture, so the coordinates never divide by zero.

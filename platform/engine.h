@@ -45,7 +45,7 @@ constexpr std::int32_t BLEND_ALPHABLEND = 2;
 constexpr std::int32_t BLEND_ZWRITE = 4;
 constexpr std::int32_t BLEND_DEFAULT = BLEND_COLORMUL | BLEND_ALPHABLEND;
 
-// The version number hgeCreate accepts.
+// The version number engineCreate accepts.
 constexpr int ENGINE_VERSION = 0x160;
 
 // Engine states set with System_SetState before System_Initiate.
@@ -94,7 +94,7 @@ enum EngineKey : int {
     KEY_MINUS = 189,     // the -/_ key of the main keyboard
 };
 
-// The engine. There is one per process; hgeCreate hands out counted references to it and
+// The engine. There is one per process; engineCreate hands out counted references to it and
 // the last Release tears it down. All calls come from one thread.
 class Engine {
 public:
@@ -184,8 +184,8 @@ public:
 
 private:
     Engine() = default;
-    friend Engine* hgeCreate(int version);
+    friend Engine* engineCreate(int version);
 };
 
 // A counted reference to the process's engine; null for any version but ENGINE_VERSION.
-Engine* hgeCreate(int version);
+Engine* engineCreate(int version);

@@ -11,28 +11,28 @@ void chooseHeadlessDrivers() {
 }
 
 DesktopSession::DesktopSession(int fps) {
-    Engine* engine = hgeCreate(ENGINE_VERSION);
-    engine->System_SetState(STATE_TITLE, "Velkaro");
-    engine->System_SetState(STATE_FPS, fps);
-    engine->System_SetState(STATE_SCREENWIDTH, 800);
-    engine->System_SetState(STATE_SCREENHEIGHT, 600);
-    engine->System_SetState(STATE_SCREENBPP, 32);
-    engine->System_SetState(STATE_HIDEMOUSE, true);
-    engine->System_SetState(STATE_WINDOWED, true);
-    if (!engine->System_Initiate()) {
+    Engine* started = engineCreate(ENGINE_VERSION);
+    started->System_SetState(STATE_TITLE, "Velkaro");
+    started->System_SetState(STATE_FPS, fps);
+    started->System_SetState(STATE_SCREENWIDTH, 800);
+    started->System_SetState(STATE_SCREENHEIGHT, 600);
+    started->System_SetState(STATE_SCREENBPP, 32);
+    started->System_SetState(STATE_HIDEMOUSE, true);
+    started->System_SetState(STATE_WINDOWED, true);
+    if (!started->System_Initiate()) {
         std::fprintf(stderr, "the desktop engine does not start (no display?)\n");
-        engine->Release();
+        started->Release();
         return;
     }
-    if (!engine->Resource_AttachPack(VELKARO_DATA_PACK))
+    if (!started->Resource_AttachPack(VELKARO_DATA_PACK))
         std::fprintf(stderr, "no pack at %s: run the normal build first\n", VELKARO_DATA_PACK);
-    hge = engine;
+    engine = started;
 }
 
 DesktopSession::~DesktopSession() {
-    if (!hge) return;
-    hge->System_Shutdown();
-    hge->Release();
+    if (!engine) return;
+    engine->System_Shutdown();
+    engine->Release();
 }
 
 }  // namespace bench

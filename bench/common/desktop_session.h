@@ -17,7 +17,7 @@ struct DesktopSession {
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    Engine* hge = nullptr;
+    Engine* engine = nullptr;
 };
 
 }  // namespace bench

@@ -157,8 +157,8 @@ struct CrowdedGame {
     Body* explosions[kExplosions] = {};
 
     CrowdedGame() {
-        if (!session.hge) return;
-        backdrop.build(*session.hge);
+        if (!session.engine) return;
+        backdrop.build(*session.engine);
         game.reset();
         game.screen = Play;
         game.pendingScreen = NoScreen;
@@ -233,7 +233,7 @@ void add(bench::Allocations& into, bench::Allocations a) {
 
 // One frame as the program's callbacks run it, each part timed and its allocations counted.
 void runFrame(CrowdedGame& g, bool measure) {
-    Engine& hge = *g.session.hge;
+    Engine& engine = *g.session.engine;
     g.holdSteady();
     submitted = Submitted{};
     glSeconds = 0.0;
@@ -246,15 +246,15 @@ void runFrame(CrowdedGame& g, bool measure) {
     const double t1 = threadSeconds();
     const bench::Allocations a1 = bench::allocationsSoFar();
 
-    hge.Gfx_BeginScene(0);
-    hge.Gfx_Clear(0);
-    g.backdrop.render(hge);
+    engine.Gfx_BeginScene(0);
+    engine.Gfx_Clear(0);
+    g.backdrop.render(engine);
     g.game.render();
     const double t2 = threadSeconds();
     const double glInDrawing = glSeconds;
     const bench::Allocations a2 = bench::allocationsSoFar();
 
-    hge.Gfx_EndScene();
+    engine.Gfx_EndScene();
     const double process3 = processSeconds();
     const bench::Allocations a3 = bench::allocationsSoFar();
     if (!measure) return;
@@ -277,7 +277,7 @@ void runFrame(CrowdedGame& g, bool measure) {
 
 void BM_CrowdedFrame(benchmark::State& state) {
     CrowdedGame g;
-    if (!g.session.hge) {
+    if (!g.session.engine) {
         state.SkipWithError("the desktop engine does not start");
         return;
     }

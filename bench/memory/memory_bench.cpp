@@ -55,14 +55,14 @@ struct Figures {
 
 void BM_TenMinuteGame(benchmark::State& state) {
     bench::DesktopSession session;
-    if (!session.hge) {
+    if (!session.engine) {
         state.SkipWithError("the desktop engine does not start");
         return;
     }
-    Engine& hge = *session.hge;
+    Engine& engine = *session.engine;
     Game game;
     Backdrop backdrop;
-    backdrop.build(hge);
+    backdrop.build(engine);
     game.reset();
     figures.rssKb[0] = statusKb("VmRSS");
     figures.heapKb[0] = heapInUseKb();
@@ -78,11 +78,11 @@ void BM_TenMinuteGame(benchmark::State& state) {
             game.update(kDt);
             backdrop.scroll(kDt);
             if (frame % kDrawEvery == 0) {
-                hge.Gfx_BeginScene(0);
-                hge.Gfx_Clear(0);
-                backdrop.render(hge);
+                engine.Gfx_BeginScene(0);
+                engine.Gfx_Clear(0);
+                backdrop.render(engine);
                 game.render();
-                hge.Gfx_EndScene();
+                engine.Gfx_EndScene();
             }
             if (frame % kFramesPerMinute == 0) {
                 figures.rssKb[frame / kFramesPerMinute] = statusKb("VmRSS");

@@ -37,7 +37,7 @@ double clockSeconds(clockid_t clock) {
 }
 
 struct Loop {
-    Engine* hge = nullptr;
+    Engine* engine = nullptr;
     Game* game = nullptr;
     Backdrop backdrop;
     bool drawGame = true;
@@ -45,7 +45,7 @@ struct Loop {
 } loop;
 
 bool frameCallback() {
-    const float dt = loop.hge->Timer_GetDelta();
+    const float dt = loop.engine->Timer_GetDelta();
     loop.frameTimes.push_back(dt);
     if (!loop.game->update(dt)) return true;
     loop.backdrop.scroll(dt);
@@ -53,13 +53,13 @@ bool frameCallback() {
 }
 
 bool renderCallback() {
-    loop.hge->Gfx_BeginScene(0);
-    loop.hge->Gfx_Clear(0);
+    loop.engine->Gfx_BeginScene(0);
+    loop.engine->Gfx_Clear(0);
     if (loop.drawGame) {
-        loop.backdrop.render(*loop.hge);
+        loop.backdrop.render(*loop.engine);
         loop.game->render();
     }
-    loop.hge->Gfx_EndScene();
+    loop.engine->Gfx_EndScene();
     return false;
 }
 
@@ -77,26 +77,26 @@ void BM_CappedLoop(benchmark::State& state) {
     loop.frameTimes.clear();
     Pacing& result = results[loop.drawGame ? 0 : 1];
     bench::DesktopSession session(100);
-    if (!session.hge) {
+    if (!session.engine) {
         state.SkipWithError("the desktop engine does not start");
         return;
     }
     Game game;
-    loop.hge = session.hge;
+    loop.engine = session.engine;
     loop.game = &game;
-    loop.backdrop.build(*session.hge);
+    loop.backdrop.build(*session.engine);
     game.reset();
     // Straight onto the Play screen, as after choosing Start Game.
     game.screen = Play;
     game.pendingScreen = NoScreen;
     loop.frameTimes.reserve(kFrames);
-    session.hge->System_SetState(STATE_FRAMEFUNC, frameCallback);
-    session.hge->System_SetState(STATE_RENDERFUNC, renderCallback);
+    session.engine->System_SetState(STATE_FRAMEFUNC, frameCallback);
+    session.engine->System_SetState(STATE_RENDERFUNC, renderCallback);
     for (auto _ : state) {
         const double wall0 = clockSeconds(CLOCK_MONOTONIC);
         const double process0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double thread0 = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
-        session.hge->System_Start();
+        session.engine->System_Start();
         result.wall = clockSeconds(CLOCK_MONOTONIC) - wall0;
         result.processCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         result.threadCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;

@@ -97,7 +97,7 @@ std::vector<unsigned char> encodePng(const std::vector<unsigned char>& rgba) {
 std::map<int, double> ourDrawCallsPerFrame;  // by quad size
 
 void BM_OurRenderer(benchmark::State& state) {
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     engine->System_SetState(STATE_WINDOWED, true);
     if (!engine->System_Initiate()) {
         state.SkipWithError("no window");

@@ -86,7 +86,7 @@ void report(benchmark::State& state, const Touches& t, const bench::Allocations&
 // pictures and explosion preset are read and decoded (the explosion sound is the sun's).
 void BM_FirstPlanet(benchmark::State& state) {
     bench::DesktopSession session;
-    if (!session.hge) {
+    if (!session.engine) {
         state.SkipWithError("the desktop engine does not start");
         return;
     }
@@ -113,7 +113,7 @@ void BM_FirstPlanet(benchmark::State& state) {
 // caches warm: what the game does every few seconds.
 void BM_LaterPlanet(benchmark::State& state) {
     bench::DesktopSession session;
-    if (!session.hge) {
+    if (!session.engine) {
         state.SkipWithError("the desktop engine does not start");
         return;
     }

@@ -34,7 +34,7 @@ private:
 inline Engine* startEngine() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     engine->System_SetState(STATE_WINDOWED, true);
     if (!engine->System_Initiate()) {
         engine->System_Log("fuzz: the engine could not be initiated");

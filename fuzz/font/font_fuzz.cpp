@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rec::addTexture("Font/font.png", 256, 256);
     rec::addTexture("Font/other.png", 64, 32);
     rec::addFile("Font\\fuzz.fnt", std::vector<std::uint8_t>(data, data + size));
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     {
         BitmapFont font("Font\\fuzz.fnt");
         char text[256];

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rec::setRecording(false);
     rec::setRealFiles(false);
     rec::addFile("Media\\fuzz.psi", std::vector<std::uint8_t>(data, data + size));
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     {
         Sprite sprite(0, 0, 0, 16, 16);
         sprite.setHotSpot(8, 8);

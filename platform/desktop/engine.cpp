@@ -91,7 +91,7 @@ Letterbox letterbox(int width, int height) {
 
 using namespace desktop;
 
-Engine* hgeCreate(int version) {
+Engine* engineCreate(int version) {
     if (version != ENGINE_VERSION) return nullptr;
     static Engine engine;
     Lifetime& l = life();

@@ -10,7 +10,7 @@
 
 namespace desktop {
 
-// Resources (PhysicsFS): from the first hgeCreate to the last Release.
+// Resources (PhysicsFS): from the first engineCreate to the last Release.
 void resourcesStartup();
 void resourcesShutdown();
 // Reads a whole file the way Resource_Load does; false when missing.

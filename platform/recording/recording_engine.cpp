@@ -191,7 +191,7 @@ void soundCall(const char* op, std::uint32_t handle) {
 
 }  // namespace
 
-Engine* hgeCreate(int version) {
+Engine* engineCreate(int version) {
     if (version != ENGINE_VERSION) return nullptr;
     static Engine engine;
     ++state().references;

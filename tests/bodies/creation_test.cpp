@@ -200,7 +200,7 @@ TEST_F(Creation, FreshPlanetEllipseIsNotClamped) {
 
 TEST_F(Creation, TeardownGivesEverythingBack) {
     // The game holds the engine for longer than any body.
-    Engine* game = hgeCreate(ENGINE_VERSION);
+    Engine* game = engineCreate(ENGINE_VERSION);
     const int references = rec::references();
     const int shutdowns = rec::shutdownCount();
     {

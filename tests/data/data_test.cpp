@@ -309,7 +309,7 @@ struct FontGlyph {
     int x, y, w, h, pre, post;
 };
 
-// The description as written: "[HGEFONT]", a Bitmap line, Char lines with hex codes.
+// The description as written: "[BITMAPFONT]", a Bitmap line, Char lines with hex codes.
 struct FontDescription {
     std::string header, bitmap;
     std::map<int, FontGlyph> glyphs;
@@ -334,7 +334,7 @@ FontDescription parseFont(const std::string& text) {
 
 TEST_F(DataPack, FontDescribesEveryPrintableCharacterInsideItsTexture) {
     const FontDescription font = parseFont(file("myFont.fnt"));
-    EXPECT_EQ(font.header, "[HGEFONT]");
+    EXPECT_EQ(font.header, "[BITMAPFONT]");
     ASSERT_EQ(font.bitmap, "myFont.png");
     const Picture texture = picture(font.bitmap);
     ASSERT_GT(texture.width, 0);

@@ -16,7 +16,7 @@ namespace {
 class DataThroughTheEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = hgeCreate(ENGINE_VERSION);
+        engine = engineCreate(ENGINE_VERSION);
         ASSERT_NE(engine, nullptr);
         engine->System_SetState(STATE_WINDOWED, true);
         engine->System_SetState(STATE_TITLE, "Velkaro data test");

@@ -19,7 +19,7 @@ class GeneratedData : public ::testing::Test {
 protected:
     void SetUp() override {
         rec::reset();
-        engine = hgeCreate(ENGINE_VERSION);
+        engine = engineCreate(ENGINE_VERSION);
         packtest::Pack pack(VELKARO_DATA_PACK);
         ASSERT_TRUE(pack.mounted());
         for (const char* name : {"myFont.fnt", "particle1.psi", "Boom3.psi"}) {

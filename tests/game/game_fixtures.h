@@ -22,7 +22,7 @@ constexpr float FontTextureWidth = 1024.0f;
 inline std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 inline std::string fontDescription() {
-    std::string text = "[HGEFONT]\r\nBitmap=font.png\r\n";
+    std::string text = "[BITMAPFONT]\r\nBitmap=font.png\r\n";
     char line[64];
     for (int c = 32; c < 127; ++c) {
         std::snprintf(line, sizeof line, "Char=%X,%d,0,8,16,0,0\r\n", c, c * 8);

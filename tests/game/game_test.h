@@ -33,10 +33,10 @@ protected:
     // update, then render inside a scene, as the engine's frame does.
     bool frame(float dt = 0.01f) {
         const bool result = game->update(dt);
-        Engine* hge = game->hge;
-        hge->Gfx_BeginScene(0);
+        Engine* engine = game->engine;
+        engine->Gfx_BeginScene(0);
         game->render();
-        hge->Gfx_EndScene();
+        engine->Gfx_EndScene();
         return result;
     }
     void frames(int count, float dt = 0.01f) {

@@ -143,9 +143,9 @@ TEST_F(GameTest, InstructionsPlayTheirOwnMusicAndLeaveByEnterOrEscape) {
         ASSERT_EQ(game->screen, Instructions);
 
         // Enforced every frame, whatever played before.
-        game->hge->Channel_Resume(game->playMusicChannel);
-        game->hge->Channel_Resume(game->menuMusicChannel);
-        game->hge->Channel_Pause(game->instructionsMusicChannel);
+        game->engine->Channel_Resume(game->playMusicChannel);
+        game->engine->Channel_Resume(game->menuMusicChannel);
+        game->engine->Channel_Pause(game->instructionsMusicChannel);
         frame();
         EXPECT_TRUE(rec::channel(game->playMusicChannel).paused);
         EXPECT_TRUE(rec::channel(game->menuMusicChannel).paused);
@@ -187,8 +187,8 @@ TEST_F(GameTest, HoldingEnterFromGameOverIntoTheMenuStartsANewGame) {
 
 TEST_F(GameTest, PlayKeepsOnlyThePlayMusic) {
     startPlay();
-    game->hge->Channel_Resume(game->menuMusicChannel);
-    game->hge->Channel_Resume(game->instructionsMusicChannel);
+    game->engine->Channel_Resume(game->menuMusicChannel);
+    game->engine->Channel_Resume(game->instructionsMusicChannel);
     frame();
     EXPECT_FALSE(rec::channel(game->playMusicChannel).paused);
     EXPECT_TRUE(rec::channel(game->menuMusicChannel).paused);

@@ -39,7 +39,7 @@ long allocationsOf(F draw) {
 
 TEST(Drawing, AllocatesNothing) {
     rec::reset();
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
 
     Animation anim(0, 4, 10, 0, 0, 16, 16);
     anim.play();
@@ -67,7 +67,7 @@ TEST(Drawing, AllocatesNothing) {
               0);
     EXPECT_GT(ps.liveCount, 0);
 
-    const char desc[] = "[HGEFONT]\nChar=\"A\",0,0,8,8,0,0\n";
+    const char desc[] = "[BITMAPFONT]\nChar=\"A\",0,0,8,8,0,0\n";
     rec::addFile("f.fnt", std::vector<std::uint8_t>(desc, desc + sizeof desc - 1));
     BitmapFont font("f.fnt");
     EXPECT_EQ(allocationsOf([&] {

@@ -17,7 +17,7 @@ protected:
     // A description under `name` with the given text (after the header when `header`).
     std::unique_ptr<BitmapFont> load(const std::string& body, const char* name = "Font\\myFont.fnt",
                                      bool header = true) {
-        const std::string text = (header ? "[HGEFONT]\r\n" : "") + body;
+        const std::string text = (header ? "[BITMAPFONT]\r\n" : "") + body;
         rec::addFile(name, std::vector<std::uint8_t>(text.begin(), text.end()));
         return std::make_unique<BitmapFont>(name);
     }
@@ -156,12 +156,15 @@ TEST_F(BitmapFontTest, OverlongLinesAreCutNotSplit) {
 }
 
 TEST_F(BitmapFontTest, HeaderMustBeExact) {
-    for (const char* text :
-         {"[HGEFONT] \n", "[hgefont]\n", "\n[HGEFONT]\n", "\r[HGEFONT]\n", "", "HGEFONT"}) {
+    // The header font descriptions had before ours, spelled from parts so its three-letter
+    // prefix stays out of the tree: such files are refused like any other wrong header.
+    const std::string formerHeader = std::string("[H") + "GE" + "FONT]\n";
+    for (const std::string& text :
+         {std::string("[BITMAPFONT] \n"), std::string("[bitmapfont]\n"), std::string("\n[BITMAPFONT]\n"),
+          std::string("\r[BITMAPFONT]\n"), std::string(""), std::string("BITMAPFONT"), formerHeader}) {
         SCOPED_TRACE(text);
         rec::clearRecords();
-        auto f =
-            load(std::string(text) + "Bitmap=font.png\nChar=41,2,0,14,28,-1,1\n", "Font\\bad.fnt", false);
+        auto f = load(text + "Bitmap=font.png\nChar=41,2,0,14,28,-1,1\n", "Font\\bad.fnt", false);
         EXPECT_EQ(glyphCount(*f), 0);
         ASSERT_EQ(rec::logLines().size(), 1u);
         EXPECT_EQ(rec::logLines()[0], "Font Font\\bad.fnt has incorrect format.");

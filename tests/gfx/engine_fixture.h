@@ -10,7 +10,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rec::reset();
-        engine = hgeCreate(ENGINE_VERSION);
+        engine = engineCreate(ENGINE_VERSION);
         referencesAtStart = rec::references();
     }
     void TearDown() override {

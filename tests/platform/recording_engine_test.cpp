@@ -11,7 +11,7 @@ class RecordingEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         rec::reset();
-        engine = hgeCreate(ENGINE_VERSION);
+        engine = engineCreate(ENGINE_VERSION);
     }
     void TearDown() override {
         if (engine) engine->Release();
@@ -21,12 +21,12 @@ protected:
 
 TEST_F(RecordingEngine, CountsReferencesToTheOneEngine) {
     const int before = rec::references();
-    Engine* second = hgeCreate(ENGINE_VERSION);
+    Engine* second = engineCreate(ENGINE_VERSION);
     EXPECT_EQ(second, engine);
     EXPECT_EQ(rec::references(), before + 1);
     second->Release();
     EXPECT_EQ(rec::references(), before);
-    EXPECT_EQ(hgeCreate(0x150), nullptr);
+    EXPECT_EQ(engineCreate(0x150), nullptr);
 }
 
 TEST_F(RecordingEngine, RecordsDrawingInOrder) {
@@ -158,7 +158,7 @@ namespace {
 
 TEST(RecordingEngineFiles, FixturesOnlyWhenRealFilesAreOff) {
     rec::reset();
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     rec::addFile("only/fixture.txt", {'x'});
     rec::setRealFiles(false);
     void* fixture = engine->Resource_Load("only\\fixture.txt");

@@ -129,7 +129,7 @@ BitmapFontFiles buildBitmapFont(const std::string& fontPath, const std::string& 
     constexpr int Gap = 2;  // transparent texels between cells keep filtering from bleeding
     files.texture = Image(TextureSize, TextureSize);
     files.texture.fill({1, 1, 1, 0});
-    files.description = "[HGEFONT]\n\nBitmap=" + textureName + "\n\n";
+    files.description = "[BITMAPFONT]\n\nBitmap=" + textureName + "\n\n";
 
     int cellX = Gap, cellY = Gap;
     for (int c = 32; c <= 126; ++c) {

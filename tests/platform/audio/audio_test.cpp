@@ -88,24 +88,24 @@ protected:
     static void SetUpTestSuite() {
         previous = fs::current_path();
         fs::current_path(files().root);
-        hge = hgeCreate(ENGINE_VERSION);
-        hge->System_SetState(STATE_WINDOWED, true);
-        initiated = hge->System_Initiate();
+        engine = engineCreate(ENGINE_VERSION);
+        engine->System_SetState(STATE_WINDOWED, true);
+        initiated = engine->System_Initiate();
     }
     static void TearDownTestSuite() {
-        hge->System_Shutdown();
-        hge->Release();
+        engine->System_Shutdown();
+        engine->Release();
         fs::current_path(previous);
     }
     void SetUp() override {
         ASSERT_TRUE(files().ok) << "lame is needed to make the fixtures";
         ASSERT_TRUE(initiated);
     }
-    static Engine* hge;
+    static Engine* engine;
     static bool initiated;
     static fs::path previous;
 };
-Engine* Audio::hge = nullptr;
+Engine* Audio::engine = nullptr;
 bool Audio::initiated = false;
 fs::path Audio::previous;
 
@@ -116,20 +116,20 @@ TEST_F(Audio, EffectsDecodeMp3AndWav) {
         HEffect effect;
     };
     const std::vector<Case> cases = {
-        {"short.mp3", hge->Effect_Load("short.mp3")},
-        {"short.wav", hge->Effect_Load("short.wav")},
-        {"stereo.wav", hge->Effect_Load("stereo.wav")},
-        {"Sub\\Nested.mp3", hge->Effect_Load("Sub\\Nested.mp3")},
-        {"stereo.wav in memory", hge->Effect_Load(wav.data(), static_cast<std::uint32_t>(wav.size()))},
+        {"short.mp3", engine->Effect_Load("short.mp3")},
+        {"short.wav", engine->Effect_Load("short.wav")},
+        {"stereo.wav", engine->Effect_Load("stereo.wav")},
+        {"Sub\\Nested.mp3", engine->Effect_Load("Sub\\Nested.mp3")},
+        {"stereo.wav in memory", engine->Effect_Load(wav.data(), static_cast<std::uint32_t>(wav.size()))},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.effect, 0u) << c.name;
-        const HChannel channel = hge->Effect_Play(c.effect);
+        const HChannel channel = engine->Effect_Play(c.effect);
         ASSERT_NE(channel, 0u) << c.name;
         EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING) << c.name;
-        EXPECT_TRUE(hge->Channel_IsPlaying(channel)) << c.name;
-        hge->Channel_Stop(channel);
-        hge->Effect_Free(c.effect);
+        EXPECT_TRUE(engine->Channel_IsPlaying(channel)) << c.name;
+        engine->Channel_Stop(channel);
+        engine->Effect_Free(c.effect);
     }
 }
 
@@ -137,10 +137,10 @@ TEST_F(Audio, BadSoundsGiveZeroAndALogLine) {
     for (const char* name : {"missing.mp3", "noise.mp3", "empty.mp3", "cut.mp3", "cut.wav", "badformat.wav",
                              "Sub\\Missing.wav"}) {
         testing::internal::CaptureStderr();
-        const HEffect effect = hge->Effect_Load(name);
+        const HEffect effect = engine->Effect_Load(name);
         const std::string effectLog = testing::internal::GetCapturedStderr();
         testing::internal::CaptureStderr();
-        const HStream stream = hge->Stream_Load(name);
+        const HStream stream = engine->Stream_Load(name);
         const std::string streamLog = testing::internal::GetCapturedStderr();
         EXPECT_EQ(effect, 0u) << name;
         EXPECT_EQ(stream, 0u) << name;
@@ -150,27 +150,27 @@ TEST_F(Audio, BadSoundsGiveZeroAndALogLine) {
 }
 
 TEST_F(Audio, SameNameIsCachedAndCounted) {
-    const HEffect first = hge->Effect_Load("Sub/Nested.mp3");
-    const HEffect second = hge->Effect_Load("Sub\\Nested.mp3");
+    const HEffect first = engine->Effect_Load("Sub/Nested.mp3");
+    const HEffect second = engine->Effect_Load("Sub\\Nested.mp3");
     ASSERT_NE(first, 0u);
     EXPECT_EQ(second, first);
-    hge->Effect_Free(first);
-    EXPECT_NE(hge->Effect_Play(second), 0u) << "one reference is still held";
-    hge->Effect_Free(second);
-    EXPECT_EQ(hge->Effect_Play(second), 0u) << "the last reference is gone";
+    engine->Effect_Free(first);
+    EXPECT_NE(engine->Effect_Play(second), 0u) << "one reference is still held";
+    engine->Effect_Free(second);
+    EXPECT_EQ(engine->Effect_Play(second), 0u) << "the last reference is gone";
 
-    const HStream music = hge->Stream_Load("music.mp3");
-    EXPECT_EQ(hge->Stream_Load("music.mp3"), music);
-    hge->Stream_Free(music);
-    EXPECT_NE(hge->Stream_Play(music, false), 0u);
-    hge->Stream_Free(music);
-    EXPECT_EQ(hge->Stream_Play(music, false), 0u);
+    const HStream music = engine->Stream_Load("music.mp3");
+    EXPECT_EQ(engine->Stream_Load("music.mp3"), music);
+    engine->Stream_Free(music);
+    EXPECT_NE(engine->Stream_Play(music, false), 0u);
+    engine->Stream_Free(music);
+    EXPECT_EQ(engine->Stream_Play(music, false), 0u);
 }
 
 // Volume 100 is the sound's own level; above it the gain grows on (130 -> 1.3) up to 2,
 // which the source's maximum gain lets through.
 TEST_F(Audio, PlayExSetsGainPanPitchAndLoop) {
-    const HEffect effect = hge->Effect_Load("long.mp3");
+    const HEffect effect = engine->Effect_Load("long.mp3");
     struct Case {
         int volume, pan;
         float pitch;
@@ -184,7 +184,7 @@ TEST_F(Audio, PlayExSetsGainPanPitchAndLoop) {
         {1000, 300, 50.0f, false, 2.0f, 1.0f, 10.0f},
     };
     for (const Case& c : cases) {
-        const HChannel channel = hge->Effect_PlayEx(effect, c.volume, c.pan, c.pitch, c.loop);
+        const HChannel channel = engine->Effect_PlayEx(effect, c.volume, c.pan, c.pitch, c.loop);
         ASSERT_NE(channel, 0u) << c.volume;
         EXPECT_FLOAT_EQ(floatOf(channel, AL_GAIN), c.gain) << c.volume;
         EXPECT_GE(floatOf(channel, AL_MAX_GAIN), c.gain) << c.volume;
@@ -193,34 +193,34 @@ TEST_F(Audio, PlayExSetsGainPanPitchAndLoop) {
         ALfloat position[3] = {};
         alGetSourcefv(desktop::channelSource(channel), AL_POSITION, position);
         EXPECT_NEAR(position[0], c.x, 1e-6) << c.pan;
-        hge->Channel_Stop(channel);
+        engine->Channel_Stop(channel);
     }
-    hge->Effect_Free(effect);
+    engine->Effect_Free(effect);
 }
 
 TEST_F(Audio, EffectChannelPausesResumesAndRewinds) {
-    const HEffect effect = hge->Effect_Load("long.mp3");
-    const HChannel channel = hge->Effect_PlayEx(effect, 100, 0, 1.0f, true);
-    ASSERT_TRUE(runFramesUntil([&] { return hge->Channel_GetPos(channel) > 0.2f; }));
+    const HEffect effect = engine->Effect_Load("long.mp3");
+    const HChannel channel = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    ASSERT_TRUE(runFramesUntil([&] { return engine->Channel_GetPos(channel) > 0.2f; }));
 
-    hge->Channel_Pause(channel);
+    engine->Channel_Pause(channel);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PAUSED);
-    EXPECT_FALSE(hge->Channel_IsPlaying(channel));
-    const float pausedAt = hge->Channel_GetPos(channel);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel));
+    const float pausedAt = engine->Channel_GetPos(channel);
     runFrames(0.1);
-    EXPECT_FLOAT_EQ(hge->Channel_GetPos(channel), pausedAt) << "a paused channel keeps its place";
+    EXPECT_FLOAT_EQ(engine->Channel_GetPos(channel), pausedAt) << "a paused channel keeps its place";
 
-    hge->Channel_SetPos(channel, 0.0f);
-    EXPECT_LT(hge->Channel_GetPos(channel), 0.01f);
+    engine->Channel_SetPos(channel, 0.0f);
+    EXPECT_LT(engine->Channel_GetPos(channel), 0.01f);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PAUSED) << "rewinding keeps it paused";
 
-    hge->Channel_Resume(channel);
+    engine->Channel_Resume(channel);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING);
-    EXPECT_TRUE(hge->Channel_IsPlaying(channel));
+    EXPECT_TRUE(engine->Channel_IsPlaying(channel));
 
-    hge->Channel_SetVolume(channel, 60);
-    hge->Channel_SetPitch(channel, 3.0f);
-    hge->Channel_SetPanning(channel, -50);
+    engine->Channel_SetVolume(channel, 60);
+    engine->Channel_SetPitch(channel, 3.0f);
+    engine->Channel_SetPanning(channel, -50);
     EXPECT_FLOAT_EQ(floatOf(channel, AL_GAIN), 0.6f);
     EXPECT_FLOAT_EQ(floatOf(channel, AL_PITCH), 3.0f);
     ALfloat position[3] = {};
@@ -229,41 +229,41 @@ TEST_F(Audio, EffectChannelPausesResumesAndRewinds) {
 
     // A looping effect wraps around instead of ending: at pitch 3 the second-long sound
     // comes round within half a second.
-    float last = hge->Channel_GetPos(channel);
+    float last = engine->Channel_GetPos(channel);
     bool wrapped = false;
     ASSERT_TRUE(runFramesUntil([&] {
-        const float now = hge->Channel_GetPos(channel);
+        const float now = engine->Channel_GetPos(channel);
         wrapped = wrapped || now < last;
         last = now;
         return wrapped;
     }));
-    EXPECT_TRUE(hge->Channel_IsPlaying(channel));
-    hge->Effect_Free(effect);
-    EXPECT_FALSE(hge->Channel_IsPlaying(channel)) << "freeing the effect stops its channels";
+    EXPECT_TRUE(engine->Channel_IsPlaying(channel));
+    engine->Effect_Free(effect);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel)) << "freeing the effect stops its channels";
 }
 
 TEST_F(Audio, FinishedEffectChannelsAreReaped) {
-    const HEffect effect = hge->Effect_Load("short.mp3");
-    const HChannel channel = hge->Effect_Play(effect);
+    const HEffect effect = engine->Effect_Load("short.mp3");
+    const HChannel channel = engine->Effect_Play(effect);
     ASSERT_NE(desktop::channelSource(channel), 0u);
-    ASSERT_TRUE(runFramesUntil([&] { return !hge->Channel_IsPlaying(channel); }));
+    ASSERT_TRUE(runFramesUntil([&] { return !engine->Channel_IsPlaying(channel); }));
     desktop::audioFrame();
     EXPECT_EQ(desktop::channelSource(channel), 0u) << "the finished channel is gone";
-    hge->Channel_Resume(channel);
-    hge->Channel_SetPos(channel, 0.0f);
-    EXPECT_FALSE(hge->Channel_IsPlaying(channel));
-    hge->Effect_Free(effect);
+    engine->Channel_Resume(channel);
+    engine->Channel_SetPos(channel, 0.0f);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel));
+    engine->Effect_Free(effect);
 }
 
 // Sources are limited: a burst of sounds gets as many as there are and then 0 with a log
 // line; once they have finished their sources serve new sounds, even before a frame reaps
 // them.
 TEST_F(Audio, SourcesAreBoundedAndReused) {
-    const HEffect effect = hge->Effect_Load("short.mp3");
+    const HEffect effect = engine->Effect_Load("short.mp3");
     std::vector<HChannel> burst;
     std::set<ALuint> sources;
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 100; ++i) burst.push_back(hge->Effect_Play(effect));
+    for (int i = 0; i < 100; ++i) burst.push_back(engine->Effect_Play(effect));
     const std::string log = testing::internal::GetCapturedStderr();
     for (HChannel c : burst)
         if (c) sources.insert(desktop::channelSource(c));
@@ -277,64 +277,64 @@ TEST_F(Audio, SourcesAreBoundedAndReused) {
     ASSERT_TRUE(runFramesUntil([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return std::none_of(burst.begin(), burst.end(),
-                            [&](HChannel c) { return hge->Channel_IsPlaying(c); });
+                            [&](HChannel c) { return engine->Channel_IsPlaying(c); });
     }));
     for (int i = 0; i < 100; ++i) {
-        const HChannel c = hge->Effect_Play(effect);
+        const HChannel c = engine->Effect_Play(effect);
         ASSERT_NE(c, 0u) << i;
         sources.insert(desktop::channelSource(c));
-        hge->Channel_Stop(c);
+        engine->Channel_Stop(c);
     }
     EXPECT_EQ(sources.size(), played) << "no source beyond the first burst's was made";
-    hge->Effect_Free(effect);
+    engine->Effect_Free(effect);
 }
 
 TEST_F(Audio, StaleChannelHandlesAreIgnored) {
-    const HEffect effect = hge->Effect_Load("long.mp3");
-    const HChannel old = hge->Effect_PlayEx(effect, 100, 0, 1.0f, true);
-    hge->Channel_Stop(old);
-    const HChannel fresh = hge->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    const HEffect effect = engine->Effect_Load("long.mp3");
+    const HChannel old = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    engine->Channel_Stop(old);
+    const HChannel fresh = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
     ASSERT_NE(fresh, old);
     EXPECT_EQ(desktop::channelSource(old), 0u);
 
-    hge->Channel_Pause(old);
-    hge->Channel_SetVolume(old, 0);
-    hge->Channel_SetPitch(old, 2.0f);
-    hge->Channel_SetPos(old, 0.5f);
-    hge->Channel_Stop(old);
-    EXPECT_FALSE(hge->Channel_IsPlaying(old));
-    EXPECT_EQ(hge->Channel_GetPos(old), 0.0f);
+    engine->Channel_Pause(old);
+    engine->Channel_SetVolume(old, 0);
+    engine->Channel_SetPitch(old, 2.0f);
+    engine->Channel_SetPos(old, 0.5f);
+    engine->Channel_Stop(old);
+    EXPECT_FALSE(engine->Channel_IsPlaying(old));
+    EXPECT_EQ(engine->Channel_GetPos(old), 0.0f);
     EXPECT_EQ(intOf(fresh, AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_FLOAT_EQ(floatOf(fresh, AL_GAIN), 1.0f);
     EXPECT_FLOAT_EQ(floatOf(fresh, AL_PITCH), 1.0f);
 
     // Handle 0 everywhere.
-    EXPECT_EQ(hge->Effect_Play(0), 0u);
-    EXPECT_EQ(hge->Effect_PlayEx(0, 50), 0u);
-    EXPECT_EQ(hge->Stream_Play(0, true, 50), 0u);
-    hge->Channel_Pause(0);
-    hge->Channel_Resume(0);
-    hge->Channel_SetPos(0, 0.0f);
-    hge->Channel_SetVolume(0, 60);
-    hge->Channel_SetPitch(0, 2.0f);
-    hge->Channel_SetPanning(0, 10);
-    hge->Channel_Stop(0);
-    hge->Effect_Free(0);
-    hge->Stream_Free(0);
-    EXPECT_FALSE(hge->Channel_IsPlaying(0));
+    EXPECT_EQ(engine->Effect_Play(0), 0u);
+    EXPECT_EQ(engine->Effect_PlayEx(0, 50), 0u);
+    EXPECT_EQ(engine->Stream_Play(0, true, 50), 0u);
+    engine->Channel_Pause(0);
+    engine->Channel_Resume(0);
+    engine->Channel_SetPos(0, 0.0f);
+    engine->Channel_SetVolume(0, 60);
+    engine->Channel_SetPitch(0, 2.0f);
+    engine->Channel_SetPanning(0, 10);
+    engine->Channel_Stop(0);
+    engine->Effect_Free(0);
+    engine->Stream_Free(0);
+    EXPECT_FALSE(engine->Channel_IsPlaying(0));
 
     // A freed effect's handle doesn't reach the effect loaded after it.
-    hge->Effect_Free(effect);
-    const HEffect next = hge->Effect_Load("short.mp3");
-    hge->Effect_Free(effect);
-    EXPECT_NE(hge->Effect_Play(next), 0u);
-    hge->Effect_Free(next);
+    engine->Effect_Free(effect);
+    const HEffect next = engine->Effect_Load("short.mp3");
+    engine->Effect_Free(effect);
+    EXPECT_NE(engine->Effect_Play(next), 0u);
+    engine->Effect_Free(next);
 }
 
 TEST_F(Audio, MusicStreamsThroughARingOfBuffers) {
-    const HStream music = hge->Stream_Load("music.mp3");
+    const HStream music = engine->Stream_Load("music.mp3");
     ASSERT_NE(music, 0u);
-    const HChannel channel = hge->Stream_Play(music, false, 50);
+    const HChannel channel = engine->Stream_Play(music, false, 50);
     ASSERT_NE(channel, 0u);
     EXPECT_FLOAT_EQ(floatOf(channel, AL_GAIN), 0.5f);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING);
@@ -346,18 +346,18 @@ TEST_F(Audio, MusicStreamsThroughARingOfBuffers) {
     runFrames(1.0);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_EQ(intOf(channel, AL_BUFFERS_QUEUED), ring);
-    EXPECT_NEAR(hge->Channel_GetPos(channel), 1.0f, 0.25f);
+    EXPECT_NEAR(engine->Channel_GetPos(channel), 1.0f, 0.25f);
 
     // Played to its end without looping, it stops and its channel goes.
-    ASSERT_TRUE(runFramesUntil([&] { return !hge->Channel_IsPlaying(channel); }));
+    ASSERT_TRUE(runFramesUntil([&] { return !engine->Channel_IsPlaying(channel); }));
     desktop::audioFrame();
     EXPECT_EQ(desktop::channelSource(channel), 0u);
-    hge->Stream_Free(music);
+    engine->Stream_Free(music);
 }
 
 TEST_F(Audio, MusicLoopsWithoutAGap) {
-    const HStream music = hge->Stream_Load("loop.mp3");
-    const HChannel channel = hge->Stream_Play(music, true, 100);
+    const HStream music = engine->Stream_Load("loop.mp3");
+    const HChannel channel = engine->Stream_Play(music, true, 100);
     // The 0.3 s track comes round several times; the source never runs dry meanwhile.
     float last = 0.0f;
     int wraps = 0;
@@ -365,50 +365,50 @@ TEST_F(Audio, MusicLoopsWithoutAGap) {
     while (std::chrono::steady_clock::now() < end) {
         runFrames(0.02);
         ASSERT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING);
-        const float now = hge->Channel_GetPos(channel);
+        const float now = engine->Channel_GetPos(channel);
         EXPECT_LT(now, 0.31f);
         if (now < last) ++wraps;
         last = now;
     }
     EXPECT_GE(wraps, 2);
-    hge->Stream_Free(music);
+    engine->Stream_Free(music);
 }
 
 TEST_F(Audio, MusicPausesResumesAndRewinds) {
-    const HStream music = hge->Stream_Load("music.mp3");
-    const HChannel channel = hge->Stream_Play(music, true, 50);
-    ASSERT_TRUE(runFramesUntil([&] { return hge->Channel_GetPos(channel) > 0.5f; }));
+    const HStream music = engine->Stream_Load("music.mp3");
+    const HChannel channel = engine->Stream_Play(music, true, 50);
+    ASSERT_TRUE(runFramesUntil([&] { return engine->Channel_GetPos(channel) > 0.5f; }));
 
-    hge->Channel_Pause(channel);
+    engine->Channel_Pause(channel);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PAUSED);
-    EXPECT_FALSE(hge->Channel_IsPlaying(channel));
-    const float pausedAt = hge->Channel_GetPos(channel);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel));
+    const float pausedAt = engine->Channel_GetPos(channel);
     runFrames(0.2);
-    EXPECT_FLOAT_EQ(hge->Channel_GetPos(channel), pausedAt);
+    EXPECT_FLOAT_EQ(engine->Channel_GetPos(channel), pausedAt);
 
-    hge->Channel_Resume(channel);
+    engine->Channel_Resume(channel);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING);
     runFrames(0.1);
-    EXPECT_GT(hge->Channel_GetPos(channel), pausedAt);
+    EXPECT_GT(engine->Channel_GetPos(channel), pausedAt);
 
-    hge->Channel_SetPos(channel, 0.0f);
-    EXPECT_LT(hge->Channel_GetPos(channel), 0.05f);
+    engine->Channel_SetPos(channel, 0.0f);
+    EXPECT_LT(engine->Channel_GetPos(channel), 0.05f);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PLAYING);
 
     runFrames(0.3);
-    hge->Channel_Pause(channel);
-    hge->Channel_SetPos(channel, 0.0f);
+    engine->Channel_Pause(channel);
+    engine->Channel_SetPos(channel, 0.0f);
     EXPECT_EQ(intOf(channel, AL_SOURCE_STATE), AL_PAUSED) << "rewinding keeps it paused";
-    EXPECT_LT(hge->Channel_GetPos(channel), 0.01f);
+    EXPECT_LT(engine->Channel_GetPos(channel), 0.01f);
     runFrames(0.1);
-    EXPECT_LT(hge->Channel_GetPos(channel), 0.01f);
-    hge->Channel_Resume(channel);
-    ASSERT_TRUE(runFramesUntil([&] { return hge->Channel_GetPos(channel) > 0.1f; }));
+    EXPECT_LT(engine->Channel_GetPos(channel), 0.01f);
+    engine->Channel_Resume(channel);
+    ASSERT_TRUE(runFramesUntil([&] { return engine->Channel_GetPos(channel) > 0.1f; }));
 
-    hge->Channel_SetPos(channel, 2.0f);
-    EXPECT_NEAR(hge->Channel_GetPos(channel), 2.0f, 0.05f);
-    hge->Stream_Free(music);
-    EXPECT_FALSE(hge->Channel_IsPlaying(channel)) << "freeing the music stops its channels";
+    engine->Channel_SetPos(channel, 2.0f);
+    EXPECT_NEAR(engine->Channel_GetPos(channel), 2.0f, 0.05f);
+    engine->Stream_Free(music);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel)) << "freeing the music stops its channels";
 }
 
 // Like the game, frees sounds from a static destructor at exit, after the engine's own
@@ -417,10 +417,10 @@ struct FreedAtExit {
     std::vector<HEffect> effects;
     std::vector<HStream> streams;
     ~FreedAtExit() {
-        Engine* hge = hgeCreate(ENGINE_VERSION);
-        for (HEffect e : effects) hge->Effect_Free(e);
-        for (HStream s : streams) hge->Stream_Free(s);
-        hge->Release();
+        Engine* engine = engineCreate(ENGINE_VERSION);
+        for (HEffect e : effects) engine->Effect_Free(e);
+        for (HStream s : streams) engine->Stream_Free(s);
+        engine->Release();
     }
 } freedAtExit;
 
@@ -430,31 +430,31 @@ TEST(AudioLifetime, FreeingAfterShutdownAndRelease) {
     ASSERT_TRUE(files().ok);
     const fs::path previous = fs::current_path();
     fs::current_path(files().root);
-    Engine* hge = hgeCreate(ENGINE_VERSION);
-    hge->System_SetState(STATE_WINDOWED, true);
-    ASSERT_TRUE(hge->System_Initiate());
-    HEffect effect = hge->Effect_Load("short.mp3");
-    HStream music = hge->Stream_Load("music.mp3");
-    const HChannel looping = hge->Effect_PlayEx(effect, 100, 0, 1.0f, true);
-    const HChannel playing = hge->Stream_Play(music, true, 50);
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    engine->System_SetState(STATE_WINDOWED, true);
+    ASSERT_TRUE(engine->System_Initiate());
+    HEffect effect = engine->Effect_Load("short.mp3");
+    HStream music = engine->Stream_Load("music.mp3");
+    const HChannel looping = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    const HChannel playing = engine->Stream_Play(music, true, 50);
     ASSERT_NE(looping, 0u);
     ASSERT_NE(playing, 0u);
 
-    hge->System_Shutdown();
-    EXPECT_FALSE(hge->Channel_IsPlaying(looping));
-    EXPECT_FALSE(hge->Channel_IsPlaying(playing));
-    hge->System_Shutdown();
-    hge->Effect_Free(effect);
-    hge->Stream_Free(music);
-    EXPECT_EQ(hge->Effect_Play(effect), 0u);
-    EXPECT_EQ(hge->Stream_Play(music, true), 0u);
+    engine->System_Shutdown();
+    EXPECT_FALSE(engine->Channel_IsPlaying(looping));
+    EXPECT_FALSE(engine->Channel_IsPlaying(playing));
+    engine->System_Shutdown();
+    engine->Effect_Free(effect);
+    engine->Stream_Free(music);
+    EXPECT_EQ(engine->Effect_Play(effect), 0u);
+    EXPECT_EQ(engine->Stream_Play(music, true), 0u);
 
-    effect = hge->Effect_Load("short.mp3");
-    music = hge->Stream_Load("music.mp3");
-    freedAtExit.effects = {hge->Effect_Load("long.mp3"), hge->Effect_Load("stereo.wav")};
-    freedAtExit.streams = {hge->Stream_Load("loop.mp3")};
-    Engine* last = hge;
-    hge->Release();
+    effect = engine->Effect_Load("short.mp3");
+    music = engine->Stream_Load("music.mp3");
+    freedAtExit.effects = {engine->Effect_Load("long.mp3"), engine->Effect_Load("stereo.wav")};
+    freedAtExit.streams = {engine->Stream_Load("loop.mp3")};
+    Engine* last = engine;
+    engine->Release();
     last->Effect_Free(effect);
     last->Stream_Free(music);
     fs::current_path(previous);

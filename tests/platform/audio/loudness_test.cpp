@@ -70,20 +70,20 @@ TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     fixtures::writeTone(root / "half.wav", 44100, 1, 0.2, 441, 0.5);
     fixtures::writeTone(root / "loud.wav", 44100, 1, 0.2, 441, 0.9);
 
-    Engine* hge = hgeCreate(ENGINE_VERSION);
-    hge->System_SetState(STATE_WINDOWED, true);
-    ASSERT_TRUE(hge->System_Initiate());
-    const HEffect half = hge->Effect_Load((root / "half.wav").c_str());
-    const HEffect loud = hge->Effect_Load((root / "loud.wav").c_str());
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    engine->System_SetState(STATE_WINDOWED, true);
+    ASSERT_TRUE(engine->System_Initiate());
+    const HEffect half = engine->Effect_Load((root / "half.wav").c_str());
+    const HEffect loud = engine->Effect_Load((root / "loud.wav").c_str());
     ASSERT_NE(half, 0u);
     ASSERT_NE(loud, 0u);
     const std::pair<HEffect, int> plays[] = {{half, 100}, {half, 130}, {loud, 100}, {loud, 130}};
     for (const auto& [effect, volume] : plays) {
-        hge->Effect_PlayEx(effect, volume);
+        engine->Effect_PlayEx(effect, volume);
         std::this_thread::sleep_for(std::chrono::milliseconds(450));
     }
-    hge->System_Shutdown();
-    hge->Release();
+    engine->System_Shutdown();
+    engine->Release();
 
     const std::vector<Burst> b = bursts(readPcm16(fixtures::readFile(output)), 4410);
     ASSERT_EQ(b.size(), 4u);

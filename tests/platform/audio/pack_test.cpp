@@ -62,14 +62,14 @@ PackFiles& files() {
     return f;
 }
 
-std::string load(Engine* hge, const char* name) {
+std::string load(Engine* engine, const char* name) {
     std::uint32_t size = 0;
-    void* block = hge->Resource_Load(name, &size);
+    void* block = engine->Resource_Load(name, &size);
     if (!block) return "<null>";
     std::string bytes(static_cast<const char*>(block), size);
     // The block ends with one NUL past its size.
     EXPECT_EQ(static_cast<const char*>(block)[size], '\0') << name;
-    hge->Resource_Free(block);
+    engine->Resource_Free(block);
     return bytes;
 }
 
@@ -80,42 +80,42 @@ protected:
         previous = fs::current_path();
         ASSERT_TRUE(files().ok) << "lame and zip are needed to make the fixtures";
         fs::current_path(files().work);
-        hge = hgeCreate(ENGINE_VERSION);
-        ASSERT_NE(hge, nullptr);
+        engine = engineCreate(ENGINE_VERSION);
+        ASSERT_NE(engine, nullptr);
     }
     void TearDown() override {
-        if (hge) hge->Release();
+        if (engine) engine->Release();
         fs::current_path(previous);
     }
-    Engine* hge = nullptr;
+    Engine* engine = nullptr;
     fs::path previous;
 };
 
 TEST_F(Resources, PackFilesAreFoundUnderBackslashNames) {
-    ASSERT_TRUE(hge->Resource_AttachPack("Data.dat"));
-    EXPECT_EQ(load(hge, "Texture\\Pic.png"), files().picture);
-    EXPECT_EQ(load(hge, "Texture/Pic.png"), files().picture);
-    EXPECT_EQ(load(hge, "Media\\Snd.mp3"), fixtures::readFile(files().src / "Media/Snd.mp3"));
+    ASSERT_TRUE(engine->Resource_AttachPack("Data.dat"));
+    EXPECT_EQ(load(engine, "Texture\\Pic.png"), files().picture);
+    EXPECT_EQ(load(engine, "Texture/Pic.png"), files().picture);
+    EXPECT_EQ(load(engine, "Media\\Snd.mp3"), fixtures::readFile(files().src / "Media/Snd.mp3"));
     // The size out-parameter is optional.
-    void* block = hge->Resource_Load("Texture\\Pic.png");
+    void* block = engine->Resource_Load("Texture\\Pic.png");
     ASSERT_NE(block, nullptr);
-    hge->Resource_Free(block);
+    engine->Resource_Free(block);
 }
 
 TEST_F(Resources, PictureAndSoundLoadFromThePack) {
-    ASSERT_TRUE(hge->Resource_AttachPack("Data.dat"));
-    hge->System_SetState(STATE_WINDOWED, true);
-    ASSERT_TRUE(hge->System_Initiate());
-    const HTexture texture = hge->Texture_Load("Texture\\Pic.png");
+    ASSERT_TRUE(engine->Resource_AttachPack("Data.dat"));
+    engine->System_SetState(STATE_WINDOWED, true);
+    ASSERT_TRUE(engine->System_Initiate());
+    const HTexture texture = engine->Texture_Load("Texture\\Pic.png");
     ASSERT_NE(texture, 0u);
-    EXPECT_EQ(hge->Texture_GetWidth(texture), 4);
-    EXPECT_EQ(hge->Texture_GetHeight(texture), 2);
-    const HEffect effect = hge->Effect_Load("Media\\Snd.mp3");
+    EXPECT_EQ(engine->Texture_GetWidth(texture), 4);
+    EXPECT_EQ(engine->Texture_GetHeight(texture), 2);
+    const HEffect effect = engine->Effect_Load("Media\\Snd.mp3");
     EXPECT_NE(effect, 0u);
-    EXPECT_NE(hge->Effect_Play(effect), 0u);
-    hge->Effect_Free(effect);
-    hge->Texture_Free(texture);
-    hge->System_Shutdown();
+    EXPECT_NE(engine->Effect_Play(effect), 0u);
+    engine->Effect_Free(effect);
+    engine->Texture_Free(texture);
+    engine->System_Shutdown();
 }
 
 TEST_F(Resources, SearchOrderIsPacksThenWorkingFolderThenExecutableFolder) {
@@ -127,12 +127,12 @@ TEST_F(Resources, SearchOrderIsPacksThenWorkingFolderThenExecutableFolder) {
     const std::string both = folder + "\\Both.txt";
     const std::string beside = folder + "\\Beside.txt";
 
-    EXPECT_EQ(load(hge, both.c_str()), "from folder");
-    EXPECT_EQ(load(hge, beside.c_str()), "beside the program");
-    EXPECT_EQ(load(hge, "Texture\\Shared.txt"), "from folder");
-    ASSERT_TRUE(hge->Resource_AttachPack("Data.dat"));
-    EXPECT_EQ(load(hge, "Texture\\Shared.txt"), "from pack");
-    EXPECT_EQ(load(hge, "Media\\Only.txt"), "only in the folder");
+    EXPECT_EQ(load(engine, both.c_str()), "from folder");
+    EXPECT_EQ(load(engine, beside.c_str()), "beside the program");
+    EXPECT_EQ(load(engine, "Texture\\Shared.txt"), "from folder");
+    ASSERT_TRUE(engine->Resource_AttachPack("Data.dat"));
+    EXPECT_EQ(load(engine, "Texture\\Shared.txt"), "from pack");
+    EXPECT_EQ(load(engine, "Media\\Only.txt"), "only in the folder");
 
     fs::remove_all(exeFolder / folder);
     fs::remove_all(files().work / folder);
@@ -142,33 +142,33 @@ TEST_F(Resources, PackBesideTheExecutableIsAttached) {
     const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
     const std::string packName = "velkaro-pack-" + std::to_string(getpid()) + ".dat";
     fs::copy_file(files().work / "Data.dat", exeFolder / packName);
-    EXPECT_TRUE(hge->Resource_AttachPack(packName.c_str()));
-    EXPECT_EQ(load(hge, "Texture\\Pic.png"), files().picture);
+    EXPECT_TRUE(engine->Resource_AttachPack(packName.c_str()));
+    EXPECT_EQ(load(engine, "Texture\\Pic.png"), files().picture);
     fs::remove(exeFolder / packName);
 }
 
 TEST_F(Resources, MissingPackLeavesTheWorkingFolder) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(hge->Resource_AttachPack("Absent.dat"));
+    EXPECT_FALSE(engine->Resource_AttachPack("Absent.dat"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Absent.dat"), std::string::npos);
-    EXPECT_EQ(load(hge, "Texture\\Shared.txt"), "from folder");
-    EXPECT_EQ(load(hge, "Texture\\Pic.png"), "<null>");
+    EXPECT_EQ(load(engine, "Texture\\Shared.txt"), "from folder");
+    EXPECT_EQ(load(engine, "Texture\\Pic.png"), "<null>");
 }
 
 TEST_F(Resources, MissingFilesGiveNullAndALogLine) {
-    ASSERT_TRUE(hge->Resource_AttachPack("Data.dat"));
+    ASSERT_TRUE(engine->Resource_AttachPack("Data.dat"));
     for (const char* name :
          {"Missing.png", "Texture\\Missing.png", "Texture", "Texture\\", "Media\\..\\..\\Missing.png"}) {
         testing::internal::CaptureStderr();
         std::uint32_t size = 123;
-        void* block = hge->Resource_Load(name, &size);
+        void* block = engine->Resource_Load(name, &size);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(block, nullptr) << name;
         EXPECT_EQ(size, 0u) << name;
         EXPECT_NE(log.find(name), std::string::npos) << name << ": " << log;
-        hge->Resource_Free(block);
+        engine->Resource_Free(block);
     }
-    EXPECT_EQ(hge->Resource_Load(nullptr), nullptr);
+    EXPECT_EQ(engine->Resource_Load(nullptr), nullptr);
 }
 
 // A damaged pack is refused with a log line, or its damaged entry fails to load; nothing
@@ -190,13 +190,13 @@ TEST_F(Resources, DamagedPacksAreRefused) {
         const std::string name = std::string("Bad-") + c.what + ".dat";
         fixtures::writeFile(files().work / name, c.bytes);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(hge->Resource_AttachPack(name.c_str())) << c.what;
+        EXPECT_FALSE(engine->Resource_AttachPack(name.c_str())) << c.what;
         EXPECT_NE(testing::internal::GetCapturedStderr().find(name), std::string::npos) << c.what;
-        EXPECT_EQ(load(hge, "Texture\\Shared.txt"), "from folder") << c.what;
+        EXPECT_EQ(load(engine, "Texture\\Shared.txt"), "from folder") << c.what;
         fs::remove(files().work / name);
     }
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(hge->Resource_AttachPack("Data.dat", "secret"));
+    EXPECT_FALSE(engine->Resource_AttachPack("Data.dat", "secret"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("password"), std::string::npos);
 }
 
@@ -214,9 +214,9 @@ TEST_F(Resources, DamagedEntryGivesNullAndALogLine) {
     for (std::size_t i = data; i < data + 16 && i < zip.size(); ++i) zip[i] = '\xFF';
     fixtures::writeFile(files().work / "Damaged.zip", zip);
 
-    ASSERT_TRUE(hge->Resource_AttachPack("Damaged.zip"));
+    ASSERT_TRUE(engine->Resource_AttachPack("Damaged.zip"));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load(hge, "Notes.txt"), "<null>");
+    EXPECT_EQ(load(engine, "Notes.txt"), "<null>");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Notes.txt"), std::string::npos);
     fs::remove(files().work / "Damaged.zip");
 }

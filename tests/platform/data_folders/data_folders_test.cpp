@@ -33,12 +33,12 @@ bool writePack(const fs::path& pack, const fs::path& scratch, const std::string&
     return ok;
 }
 
-std::string load(Engine* hge, const char* name) {
+std::string load(Engine* engine, const char* name) {
     std::uint32_t size = 0;
-    void* block = hge->Resource_Load(name, &size);
+    void* block = engine->Resource_Load(name, &size);
     if (!block) return "<null>";
     std::string bytes(static_cast<const char*>(block), size);
-    hge->Resource_Free(block);
+    engine->Resource_Free(block);
     return bytes;
 }
 
@@ -94,10 +94,10 @@ TEST_F(DataFolders, LooseFilesComeFromTheFirstFolderThatHasThem) {
     for (const Case& c : cases) {
         clear();
         for (Place p : c.holders) writeFile(folders[p] / kProbeFolder / "Probe.txt", kPlaceNames[p]);
-        Engine* hge = hgeCreate(ENGINE_VERSION);
-        ASSERT_NE(hge, nullptr);
-        EXPECT_EQ(load(hge, "probe\\Probe.txt"), c.expected) << describe(c.holders);
-        hge->Release();
+        Engine* engine = engineCreate(ENGINE_VERSION);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(load(engine, "probe\\Probe.txt"), c.expected) << describe(c.holders);
+        engine->Release();
     }
 }
 
@@ -119,11 +119,11 @@ TEST_F(DataFolders, DataPackIsAttachedFromTheFirstFolderThatHasIt) {
         for (Place p : c.holders)
             ASSERT_TRUE(writePack(folders[p] / "Data.dat", folders[Working] / "scratch", kPlaceNames[p]))
                 << "the zip tool is needed to make the packs";
-        Engine* hge = hgeCreate(ENGINE_VERSION);
-        ASSERT_NE(hge, nullptr);
-        EXPECT_EQ(hge->Resource_AttachPack("Data.dat"), c.attached) << describe(c.holders);
-        EXPECT_EQ(load(hge, "Probe.txt"), c.expected) << describe(c.holders);
-        hge->Release();
+        Engine* engine = engineCreate(ENGINE_VERSION);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->Resource_AttachPack("Data.dat"), c.attached) << describe(c.holders);
+        EXPECT_EQ(load(engine, "Probe.txt"), c.expected) << describe(c.holders);
+        engine->Release();
     }
 }
 

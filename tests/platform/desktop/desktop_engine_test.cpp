@@ -106,7 +106,7 @@ bool renderThunk() {
 class DesktopEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = hgeCreate(ENGINE_VERSION);
+        engine = engineCreate(ENGINE_VERSION);
         ASSERT_NE(engine, nullptr);
         engine->System_SetState(STATE_WINDOWED, true);
         engine->System_SetState(STATE_TITLE, "Velkaro engine test");
@@ -775,9 +775,9 @@ TEST_F(DesktopEngine, ClosingTheWindowEndsTheLoop) {
 // ---- Lifetime -------------------------------------------------------------------------------
 
 TEST(DesktopLifetime, OneCountedEngineTornDownByTheLastRelease) {
-    EXPECT_EQ(hgeCreate(0x150), nullptr);
-    Engine* first = hgeCreate(ENGINE_VERSION);
-    Engine* second = hgeCreate(ENGINE_VERSION);
+    EXPECT_EQ(engineCreate(0x150), nullptr);
+    Engine* first = engineCreate(ENGINE_VERSION);
+    Engine* second = engineCreate(ENGINE_VERSION);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
 
@@ -805,7 +805,7 @@ TEST(DesktopLifetime, OneCountedEngineTornDownByTheLastRelease) {
     second->Release();          // one too many: ignored
 
     // A new engine starts from scratch.
-    Engine* again = hgeCreate(ENGINE_VERSION);
+    Engine* again = engineCreate(ENGINE_VERSION);
     EXPECT_FALSE(again->System_GetState(STATE_WINDOWED));
     EXPECT_EQ(again->System_GetState(STATE_FPS), 0);
     again->System_SetState(STATE_WINDOWED, true);
@@ -817,7 +817,7 @@ TEST(DesktopLifetime, OneCountedEngineTornDownByTheLastRelease) {
 TEST(DesktopLifetime, NoDisplayEndsInitiationWithAReason) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const std::string saved = driver ? driver : "";
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     for (const char* wanted : {"x11", ""}) {
         if (*wanted)
             setenv("SDL_VIDEODRIVER", wanted, 1);
@@ -881,7 +881,7 @@ TEST(DesktopKeysBeforeTheWindow, ComeFromTheXServer) {
     XServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.display().c_str(), 1);
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     struct Case {
         const char* xdotool;  // key name or mouse button
         bool mouse;
@@ -909,7 +909,7 @@ TEST(DesktopKeysBeforeTheWindow, ComeFromTheXServer) {
 }
 
 TEST(DesktopRandom, SeededSequencesRepeat) {
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     engine->Random_Seed(1234);
     std::vector<float> first;
     for (int i = 0; i < 20; ++i) first.push_back(engine->Random_Float(-2.0f, 3.0f));
@@ -929,7 +929,7 @@ TEST(DesktopRandom, SeededSequencesRepeat) {
 }
 
 TEST(DesktopLog, PrintfStyleOneLine) {
-    Engine* engine = hgeCreate(ENGINE_VERSION);
+    Engine* engine = engineCreate(ENGINE_VERSION);
     testing::internal::CaptureStderr();
     engine->System_Log("Font %s has incorrect format.", "font1.fnt");
     engine->System_Log("two\nlines %d\n", 2);
