@@ -1,14 +1,18 @@
 // The renderer: an orthographic 800 x 600 picture, origin top-left, drawn into an
 // offscreen colour buffer and shown letterboxed in the window. Quads and lines collect in
 // one vertex batch that is drawn only when the texture, blend mode or primitive changes,
-// or the frame ends; the batch streams through a ring in one vertex buffer.
+// or the frame ends; the batch streams through a ring in one vertex buffer. Each batch is
+// drawn with the cheapest texture filtering that gives its quads the same pixels as full
+// filtering: on a software rasteriser the big backdrop quads cost most of a frame.
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "common/quad_filtering.h"
 #include "core.h"
 #include "stats.h"
 
@@ -26,12 +30,20 @@ constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
 
 enum class Primitive { Quads, Lines };
 
+using platform::Filtering;
+
+// One small program per way of colouring rather than one with switches: a software
+// rasteriser runs both sides of a branch for every pixel.
+enum Program { PlainColour, TextureTimesColour, TexturePlusColour, ProgramCount };
+
 struct Renderer {
     bool started = false;
     bool inScene = false;
-    GLuint program = 0;
-    GLint texturedLocation = -1;
-    GLint colourAddLocation = -1;
+    GLuint programs[ProgramCount] = {};
+    GLuint currentProgram = 0;
+    // Sampler objects that override a texture's own filtering for a batch that needs less.
+    GLuint nearestSampler = 0;
+    GLuint linearSampler = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
@@ -43,6 +55,9 @@ struct Renderer {
     Primitive primitive = Primitive::Quads;
     HTexture texture = 0;
     std::int32_t blend = BLEND_DEFAULT;
+    bool textured = false;  // the batch's texture is live; drawing holds it
+    TextureForDrawing drawing{};
+    Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
     std::size_t segment = 0;
     std::size_t segmentUsed = 0;  // vertices written into the current segment
     GLsync fences[kSegments] = {};
@@ -69,22 +84,34 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+const char* const kFragmentShaders[ProgramCount] = {
+    R"(#version 330 core
+in vec4 vColour;
+out vec4 fragColour;
+void main() {
+    fragColour = vColour;
+}
+)",
+    R"(#version 330 core
 in vec4 vColour;
 in vec2 vUv;
 uniform sampler2D picture;
-uniform bool textured;
-uniform bool colourAdd;
 out vec4 fragColour;
 void main() {
-    if (!textured) {
-        fragColour = vColour;
-        return;
-    }
-    vec4 t = texture(picture, vUv);
-    fragColour = colourAdd ? vec4(t.rgb + vColour.rgb, t.a * vColour.a) : t * vColour;
+    fragColour = texture(picture, vUv) * vColour;
 }
-)";
+)",
+    R"(#version 330 core
+in vec4 vColour;
+in vec2 vUv;
+uniform sampler2D picture;
+out vec4 fragColour;
+void main() {
+    vec4 t = texture(picture, vUv);
+    fragColour = vec4(t.rgb + vColour.rgb, t.a * vColour.a);
+}
+)",
+};
 
 GLuint compile(GLenum type, const char* source) {
     const GLuint shader = glCreateShader(type);
@@ -102,33 +129,53 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
-bool buildProgram(Renderer& r) {
+GLuint buildProgram(const char* fragmentShader) {
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
-        return false;
+        return 0;
     }
-    r.program = glCreateProgram();
-    glAttachShader(r.program, vs);
-    glAttachShader(r.program, fs);
-    glLinkProgram(r.program);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(r.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char text[1024] = {};
-        glGetProgramInfoLog(r.program, sizeof text, nullptr, text);
+        glGetProgramInfoLog(program, sizeof text, nullptr, text);
         logf("Renderer: shaders do not link: %s", text);
-        return false;
+        glDeleteProgram(program);
+        return 0;
     }
-    r.texturedLocation = glGetUniformLocation(r.program, "textured");
-    r.colourAddLocation = glGetUniformLocation(r.program, "colourAdd");
-    glUseProgram(r.program);
-    glUniform1i(glGetUniformLocation(r.program, "picture"), 0);
+    if (const GLint picture = glGetUniformLocation(program, "picture"); picture >= 0) {
+        glUseProgram(program);
+        glUniform1i(picture, 0);
+    }
+    return program;
+}
+
+bool buildPrograms(Renderer& r) {
+    for (int p = 0; p < ProgramCount; ++p) {
+        r.programs[p] = buildProgram(kFragmentShaders[p]);
+        if (!r.programs[p]) return false;
+    }
+    r.currentProgram = 0;
     return true;
+}
+
+GLuint buildSampler(GLint filter) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return sampler;
 }
 
 void buildBuffers(Renderer& r) {
@@ -202,10 +249,20 @@ void flush() {
         std::memcpy(target, r.batch.data(), static_cast<std::size_t>(bytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
 
-        const GLuint name = textureName(r.texture);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glUniform1i(r.texturedLocation, name != 0);
-        glUniform1i(r.colourAddLocation, (r.blend & BLEND_COLORADD) != 0);
+        const Program program = !r.textured                       ? PlainColour
+                                : (r.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
+                                                                  : TextureTimesColour;
+        if (r.currentProgram != r.programs[program]) {
+            r.currentProgram = r.programs[program];
+            glUseProgram(r.currentProgram);
+        }
+        if (r.textured) {
+            if (r.filtering == Filtering::Full) textureDrawnSmaller(r.texture);
+            glBindTexture(GL_TEXTURE_2D, r.drawing.name);
+            glBindSampler(0, r.filtering == Filtering::Nearest  ? r.nearestSampler
+                             : r.filtering == Filtering::Linear ? r.linearSampler
+                                                                : 0);
+        }
         glBlendFunc(GL_SRC_ALPHA, (r.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
         const auto first = static_cast<GLint>(offset);
         if (r.primitive == Primitive::Quads)
@@ -230,6 +287,8 @@ Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::
         r.primitive = primitive;
         r.texture = texture;
         r.blend = blend;
+        r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
+        r.filtering = Filtering::Nearest;
     }
     Vertex* v = r.batch.data() + r.count;
     r.count += vertices;
@@ -267,10 +326,12 @@ bool rendererStartup() {
              epoxy_gl_version() % 10);
         return false;
     }
-    if (!buildProgram(r)) {
+    if (!buildPrograms(r)) {
         rendererShutdown();
         return false;
     }
+    r.nearestSampler = buildSampler(GL_NEAREST);
+    r.linearSampler = buildSampler(GL_LINEAR);
     buildBuffers(r);
     if (!buildFramebuffer(r)) {
         rendererShutdown();
@@ -289,7 +350,10 @@ void rendererShutdown() {
     Renderer& r = renderer();
     for (GLsync fence : r.fences)
         if (fence) glDeleteSync(fence);
-    if (r.program) glDeleteProgram(r.program);
+    for (GLuint program : r.programs)
+        if (program) glDeleteProgram(program);
+    if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
+    if (r.linearSampler) glDeleteSamplers(1, &r.linearSampler);
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
@@ -352,6 +416,9 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
     Vertex* v = desktop::reserve(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
     std::memcpy(v, quad->v, sizeof quad->v);
+    if (r.textured && r.filtering != platform::Filtering::Full)
+        r.filtering =
+            std::max(r.filtering, platform::filteringFor(quad->v, r.drawing.width, r.drawing.height));
     ++r.current.quads;
 }
 
