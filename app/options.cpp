@@ -81,6 +81,9 @@ Options parseOptions(int argc, const char* const* argv) {
                 } else if (letter == 'h') {
                     options.action = Options::Help;
                     return options;
+                } else if (static_cast<unsigned char>(letter) >= 0x80) {
+                    // Part of a letter beyond ASCII: a byte of it alone would print as garbage.
+                    return misuse("unknown option " + quoted(argument));
                 } else {
                     return misuse("unknown option " + quoted(std::string("-") + letter));
                 }

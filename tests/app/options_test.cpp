@@ -120,6 +120,7 @@ TEST(OptionsTest, NamesWhatItDoesNotUnderstand) {
         {{"--a\nb\x1b[2J\t\x7f"}, "velkaro: unknown option '--a\\x0Ab\\x1B[2J\\x09\\x7F'"},
         {{"-\n"}, "velkaro: unknown option '-\\x0A'"},
         {{"--fenêtre"}, "velkaro: unknown option '--fenêtre'"},
+        {{"-wé"}, "velkaro: unknown option '-wé'"},
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
