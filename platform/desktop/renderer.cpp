@@ -23,10 +23,17 @@ namespace {
 constexpr std::size_t kBatchQuads = 16384;
 constexpr std::size_t kBatchVertices = kBatchQuads * 4;
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
-// only once the draws that read it last time are done (a fence each), so the buffer is never
-// reallocated and the driver never copies it.
+// only once the frame that wrote it last is done, so the buffer is never reallocated and the
+// driver never copies it. Frames are fenced as they end: a fence in the middle of a frame
+// makes a software rasteriser draw the frame in two parts and wait for the first, which
+// costs more than the frame's own drawing.
 constexpr std::size_t kSegments = 4;
 constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
+// Frames the driver may still be working on; an older frame is waited for.
+constexpr std::size_t kFramesInFlight = 3;
+// A second is generous for a driver that is still working; past that, drawing on beats
+// hanging.
+constexpr GLuint64 kFenceWaitNanoseconds = 1000000000;
 
 enum class Primitive { Quads, Lines };
 
@@ -59,8 +66,13 @@ struct Renderer {
     TextureForDrawing drawing{};
     Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
     std::size_t segment = 0;
-    std::size_t segmentUsed = 0;  // vertices written into the current segment
-    GLsync fences[kSegments] = {};
+    std::size_t segmentUsed = 0;                 // vertices written into the current segment
+    std::uint64_t frame = 1;                     // counts the frames begun; 0 stands for none
+    std::uint64_t segmentFrame[kSegments] = {};  // the frame that last wrote each segment
+    struct FrameFence {
+        GLsync sync = nullptr;
+        std::uint64_t frame = 0;
+    } frameFences[kFramesInFlight];
 
     FrameStats current;
     FrameStats last;
@@ -223,23 +235,40 @@ bool buildFramebuffer(Renderer& r) {
     return true;
 }
 
+void waitFor(GLsync sync) { glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNanoseconds); }
+
 void enterNextSegment(Renderer& r) {
-    r.fences[r.segment] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     r.segment = (r.segment + 1) % kSegments;
     r.segmentUsed = 0;
-    if (GLsync fence = r.fences[r.segment]) {
-        // Written a whole ring ago: normally long done. A second is generous for a driver
-        // that is still working; past that, drawing on beats hanging.
-        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
-        glDeleteSync(fence);
-        r.fences[r.segment] = nullptr;
+    const std::uint64_t written = r.segmentFrame[r.segment];
+    if (written == r.frame) {
+        // A frame of more vertices than the ring holds comes round to its own beginning.
+        GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        waitFor(sync);
+        glDeleteSync(sync);
+    } else {
+        // A frame older than those fenced was waited for when its fence went.
+        for (const Renderer::FrameFence& f : r.frameFences)
+            if (f.sync && f.frame == written) waitFor(f.sync);
     }
+}
+
+// Fences the frame that ends; the oldest frame still fenced is waited for first.
+void fenceFrame(Renderer& r) {
+    Renderer::FrameFence& slot = r.frameFences[r.frame % kFramesInFlight];
+    if (slot.sync) {
+        waitFor(slot.sync);
+        glDeleteSync(slot.sync);
+    }
+    slot = {glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), r.frame};
+    ++r.frame;
 }
 
 void flush() {
     Renderer& r = renderer();
     if (r.count == 0) return;
     if (r.segmentUsed + r.count > kBatchVertices) enterNextSegment(r);
+    r.segmentFrame[r.segment] = r.frame;
     const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
     const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
     void* target =
@@ -348,8 +377,8 @@ bool rendererStartup() {
 
 void rendererShutdown() {
     Renderer& r = renderer();
-    for (GLsync fence : r.fences)
-        if (fence) glDeleteSync(fence);
+    for (const Renderer::FrameFence& f : r.frameFences)
+        if (f.sync) glDeleteSync(f.sync);
     for (GLuint program : r.programs)
         if (program) glDeleteProgram(program);
     if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
@@ -394,6 +423,7 @@ void Engine::Gfx_EndScene() {
     if (!r.inScene) return;
     desktop::flush();
     desktop::present();
+    desktop::fenceFrame(r);
     r.last = r.current;
     r.inScene = false;
 }
