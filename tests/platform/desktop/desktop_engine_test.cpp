@@ -1,6 +1,7 @@
 // The desktop engine for real: pictures drawn offscreen and read back through
 // System_Snapshot, input fed as SDL events, the frame loop and the engine's lifetime.
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stb/stb_image.h>
@@ -381,6 +382,64 @@ TEST_F(DesktopEngine, DrawingOutsideASceneIsIgnored) {
     engine->Gfx_EndScene();
     EXPECT_EQ(snapshot().at(400, 300), (Rgb{1, 2, 3}));
     EXPECT_FALSE(engine->Gfx_BeginScene(7)) << "render targets are not offered";
+}
+
+// A frame with a bit of everything: clears, pictures at whole and half pixels, enlarged,
+// drawn smaller and turned, every blend mode, plain colours and lines.
+void drawVariedFrame(Engine& engine, HTexture plain, HTexture mipmapped) {
+    engine.Gfx_Clear(argb(255, 200, 0, 0));
+    engine.Gfx_Clear(argb(255, 12, 24, 36));
+    const Quad quads[] = {
+        quadAt(10, 10, 16, 16, plain),
+        quadAt(40.5f, 10.25f, 16, 16, plain),
+        quadAt(80, 10, 64, 48, mipmapped),
+        quadAt(160, 10, 6, 6, mipmapped),
+        quadAt(200, 10, 100, 100, plain, BLEND_ALPHAADD, argb(128, 255, 255, 255)),
+        quadAt(250, 60, 100, 100, plain, BLEND_COLORADD | BLEND_ALPHABLEND, argb(200, 40, 0, 90)),
+        quadAt(0, 300, 800, 300, 0, BLEND_DEFAULT, argb(90, 0, 255, 0), 3.0f, 2.0f),
+    };
+    for (const Quad& q : quads) engine.Gfx_RenderQuad(&q);
+    Quad turned = quadAt(500, 100, 64, 64, mipmapped);
+    for (int i = 0; i < 4; ++i) {
+        const float dx = turned.v[i].x - 532, dy = turned.v[i].y - 132;
+        turned.v[i].x = 532 + dx * 0.8f - dy * 0.6f;
+        turned.v[i].y = 132 + dx * 0.6f + dy * 0.8f;
+    }
+    engine.Gfx_RenderQuad(&turned);
+    for (int i = 0; i < 50; ++i)
+        engine.Gfx_RenderLine(400.0f + 3.0f * static_cast<float>(i), 250,
+                              420.0f + 5.0f * static_cast<float>(i), 400, argb(255 - 4 * i, 100, 100, 255));
+}
+
+// What the window shows: in an 800 x 600 window exactly the picture's pixels. The offscreen
+// driver's window keeps what was shown in it, so the test can read it.
+TEST_F(DesktopEngine, AnEightHundredBySixHundredWindowShowsThePictureUnchanged) {
+    const std::vector<unsigned char> png = encodePng(gradient16());
+    const auto size = static_cast<std::uint32_t>(png.size());
+    const HTexture plain = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, false);
+    const HTexture mipmapped = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, true);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    const Picture picture = draw(0, [&] { drawVariedFrame(*engine, plain, mipmapped); });
+    ASSERT_EQ(picture.width, 800);
+
+    std::vector<unsigned char> rows(picture.rgb.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            // GL counts rows from the bottom.
+            const unsigned char* shown = &rows[(static_cast<std::size_t>(599 - y) * 800 + x) * 3];
+            differing += Rgb{shown[0], shown[1], shown[2]} != picture.at(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    // The frame was drawn at all.
+    EXPECT_EQ(picture.at(400, 100), (Rgb{12, 24, 36}));
+    EXPECT_NE(picture.at(10, 10), (Rgb{12, 24, 36}));
 }
 
 // ---- Textures -------------------------------------------------------------------------------

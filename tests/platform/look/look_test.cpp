@@ -1,6 +1,6 @@
 // What the player sees, kept as pictures: the main menu, the instructions page and a moment
 // of play with a selected planet, drawn by the desktop engine offscreen from the game's own
-// data. The game runs through the engine's frame loop with the program's callbacks, a fixed
+// data and read from its window. The game runs through the engine's frame loop with the program's callbacks, a fixed
 // frame time, fixed random seeds and scripted keys and mouse, so every run draws the same
 // frames. A picture passes when at most 0.5 % of its pixels differ from the kept one by more
 // than 8 levels in a channel: room for rounding in another build of the software rasteriser,
@@ -10,12 +10,14 @@
 // marking the pixels that differ. VELKARO_LOOK_UPDATE=1 writes this build's pictures into the
 // source folder instead, for a change of look that is meant.
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -219,6 +221,22 @@ bool renderCallback() {
     return false;
 }
 
+// What the window shows: the offscreen driver's window keeps its pixels after they are shown,
+// so they are read from it as the player would see them.
+void saveWindow(const std::string& path) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    if (width != 800 || height != 600) return;
+    Picture p{800, 600, std::vector<unsigned char>(800 * 600 * 3)};
+    std::vector<unsigned char> rows(p.rgb.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    // GL counts rows from the bottom.
+    for (std::size_t y = 0; y < 600; ++y) std::memcpy(&p.rgb[y * 2400], &rows[(599 - y) * 2400], 2400);
+    writePng(path, p);
+}
+
 std::string picturePath(const std::string& name) {
     return std::string(VELKARO_LOOK_FOLDER) + "/" + name + ".png";
 }
@@ -261,7 +279,7 @@ public:
             run->stopAt = frame;
             e.System_Start();
             if (run->frame != frame) break;
-            e.System_Snapshot((std::string(name) + ".png").c_str());
+            saveWindow(std::string(name) + ".png");
         }
     }
 
