@@ -83,12 +83,15 @@ Renderer& renderer() {
     return r;
 }
 
+// The picture is flat (w is 1 everywhere): colours and texture coordinates interpolated
+// without perspective are the same values, and a software rasteriser spares a division
+// and a product per value and pixel.
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec4 colour;  // the bytes of 0xAARRGGBB in memory: B, G, R, A
 layout(location = 2) in vec2 uv;
-out vec4 vColour;
-out vec2 vUv;
+noperspective out vec4 vColour;
+noperspective out vec2 vUv;
 void main() {
     gl_Position = vec4(position.x / 400.0 - 1.0, 1.0 - position.y / 300.0, 0.0, 1.0);
     vColour = colour.bgra;
@@ -98,15 +101,15 @@ void main() {
 
 const char* const kFragmentShaders[ProgramCount] = {
     R"(#version 330 core
-in vec4 vColour;
+noperspective in vec4 vColour;
 out vec4 fragColour;
 void main() {
     fragColour = vColour;
 }
 )",
     R"(#version 330 core
-in vec4 vColour;
-in vec2 vUv;
+noperspective in vec4 vColour;
+noperspective in vec2 vUv;
 uniform sampler2D picture;
 out vec4 fragColour;
 void main() {
@@ -114,8 +117,8 @@ void main() {
 }
 )",
     R"(#version 330 core
-in vec4 vColour;
-in vec2 vUv;
+noperspective in vec4 vColour;
+noperspective in vec2 vUv;
 uniform sampler2D picture;
 out vec4 fragColour;
 void main() {
