@@ -1,9 +1,14 @@
-// The renderer: an orthographic 800 x 600 picture, origin top-left, drawn into an
-// offscreen colour buffer and shown letterboxed in the window. Quads and lines collect in
-// one vertex batch that is drawn only when the texture, blend mode or primitive changes,
-// or the frame ends; the batch streams through a ring in one vertex buffer. Each batch is
-// drawn with the cheapest texture filtering that gives its quads the same pixels as full
+// The renderer: an orthographic 800 x 600 picture, origin top-left. In a window of exactly
+// that size it is drawn straight into the window; otherwise into an offscreen picture that
+// is shown letterboxed, which costs a full-screen pass more. Quads and lines collect in one
+// vertex batch that is drawn only when the texture, blend mode or primitive changes, or the
+// frame ends; the batch streams through a ring in one vertex buffer. Each batch is drawn
+// with the cheapest texture filtering that gives its quads the same pixels as full
 // filtering: on a software rasteriser the big backdrop quads cost most of a frame.
+//
+// The frame's batches and clears are kept until the next frame begins, so a frame drawn
+// straight into the window can be drawn again into the offscreen picture: for a snapshot,
+// and to show the picture again while no frames run.
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
@@ -29,6 +34,9 @@ constexpr std::size_t kBatchVertices = kBatchQuads * 4;
 // costs more than the frame's own drawing.
 constexpr std::size_t kSegments = 4;
 constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
+// The most vertices of a frame kept for drawing it again: a frame of more (ten times the
+// game's busiest) is drawn but not kept.
+constexpr std::size_t kKeptVertices = kRingVertices;
 // Frames the driver may still be working on; an older frame is waited for.
 constexpr std::size_t kFramesInFlight = 3;
 // A second is generous for a driver that is still working; past that, drawing on beats
@@ -43,10 +51,30 @@ using platform::Filtering;
 // rasteriser runs both sides of a branch for every pixel.
 enum Program { PlainColour, TextureTimesColour, TexturePlusColour, ProgramCount };
 
+// What a batch is drawn with, besides its vertices.
+struct BatchKind {
+    Primitive primitive = Primitive::Quads;
+    HTexture texture = 0;
+    std::int32_t blend = BLEND_DEFAULT;
+    Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
+};
+
+// One step of a frame: a batch of `count` vertices from `first` in the frame's vertices,
+// or, with no vertices, a clear.
+struct Step {
+    BatchKind kind;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::uint32_t clearColour = 0;
+};
+
 struct Renderer {
     bool started = false;
     bool inScene = false;
+    bool direct = false;      // the frame is drawn straight into the window
+    bool lastDirect = false;  // so was the last finished one
     GLuint programs[ProgramCount] = {};
+    GLint downLocations[ProgramCount] = {};  // +1 draws rows top first into a window, -1 into the picture
     GLuint currentProgram = 0;
     // Sampler objects that override a texture's own filtering for a batch that needs less.
     GLuint nearestSampler = 0;
@@ -57,14 +85,15 @@ struct Renderer {
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;
 
-    std::vector<Vertex> batch;
-    std::size_t count = 0;
-    Primitive primitive = Primitive::Quads;
-    HTexture texture = 0;
-    std::int32_t blend = BLEND_DEFAULT;
-    bool textured = false;  // the batch's texture is live; drawing holds it
+    // The frame's vertices: the kept batches, then the open one from batchStart.
+    std::vector<Vertex> vertices;
+    std::size_t batchStart = 0;
+    std::size_t count = 0;  // vertices in the open batch
+    BatchKind batch;
+    bool textured = false;  // the open batch's texture is live; drawing holds its size
     TextureForDrawing drawing{};
-    Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
+    std::vector<Step> steps;  // the frame so far, while it is whole
+    bool kept = false;        // steps hold the whole frame
     std::size_t segment = 0;
     std::size_t segmentUsed = 0;                 // vertices written into the current segment
     std::uint64_t frame = 1;                     // counts the frames begun; 0 stands for none
@@ -90,10 +119,11 @@ const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec4 colour;  // the bytes of 0xAARRGGBB in memory: B, G, R, A
 layout(location = 2) in vec2 uv;
+uniform float down;
 noperspective out vec4 vColour;
 noperspective out vec2 vUv;
 void main() {
-    gl_Position = vec4(position.x / 400.0 - 1.0, 1.0 - position.y / 300.0, 0.0, 1.0);
+    gl_Position = vec4(position.x / 400.0 - 1.0, down * (1.0 - position.y / 300.0), 0.0, 1.0);
     vColour = colour.bgra;
     vUv = uv;
 }
@@ -178,6 +208,7 @@ bool buildPrograms(Renderer& r) {
     for (int p = 0; p < ProgramCount; ++p) {
         r.programs[p] = buildProgram(kFragmentShaders[p]);
         if (!r.programs[p]) return false;
+        r.downLocations[p] = glGetUniformLocation(r.programs[p], "down");
     }
     r.currentProgram = 0;
     return true;
@@ -267,45 +298,86 @@ void fenceFrame(Renderer& r) {
     ++r.frame;
 }
 
-void flush() {
-    Renderer& r = renderer();
-    if (r.count == 0) return;
-    if (r.segmentUsed + r.count > kBatchVertices) enterNextSegment(r);
+void clearTo(std::uint32_t colour) {
+    const auto channel = [colour](int shift) {
+        return static_cast<float>((colour >> shift) & 0xFFu) / 255.0f;
+    };
+    glClearColor(channel(16), channel(8), channel(0), channel(24));
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void drawStep(Renderer& r, const Step& step) {
+    if (step.count == 0) {
+        clearTo(step.clearColour);
+        return;
+    }
+    if (r.segmentUsed + step.count > kBatchVertices) enterNextSegment(r);
     r.segmentFrame[r.segment] = r.frame;
     const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
-    const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
+    const auto bytes = static_cast<GLsizeiptr>(step.count * sizeof(Vertex));
     void* target =
         glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(Vertex)), bytes,
                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (target) {
-        std::memcpy(target, r.batch.data(), static_cast<std::size_t>(bytes));
-        glUnmapBuffer(GL_ARRAY_BUFFER);
+    if (!target) return;
+    std::memcpy(target, &r.vertices[step.first], static_cast<std::size_t>(bytes));
+    glUnmapBuffer(GL_ARRAY_BUFFER);
 
-        const Program program = !r.textured                       ? PlainColour
-                                : (r.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
-                                                                  : TextureTimesColour;
-        if (r.currentProgram != r.programs[program]) {
-            r.currentProgram = r.programs[program];
-            glUseProgram(r.currentProgram);
-        }
-        if (r.textured) {
-            if (r.filtering == Filtering::Full) textureDrawnSmaller(r.texture);
-            glBindTexture(GL_TEXTURE_2D, r.drawing.name);
-            glBindSampler(0, r.filtering == Filtering::Nearest  ? r.nearestSampler
-                             : r.filtering == Filtering::Linear ? r.linearSampler
-                                                                : 0);
-        }
-        glBlendFunc(GL_SRC_ALPHA, (r.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-        const auto first = static_cast<GLint>(offset);
-        if (r.primitive == Primitive::Quads)
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(r.count / 4 * 6), GL_UNSIGNED_SHORT,
-                                     nullptr, first);
-        else
-            glDrawArrays(GL_LINES, first, static_cast<GLsizei>(r.count));
-        ++r.current.drawCalls;
-        r.segmentUsed += r.count;
+    const BatchKind& kind = step.kind;
+    // A texture freed since the step was kept draws as none.
+    TextureForDrawing texture{};
+    const bool textured = kind.texture != 0 && textureForDrawing(kind.texture, texture);
+    const Program program = !textured                            ? PlainColour
+                            : (kind.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
+                                                                 : TextureTimesColour;
+    if (r.currentProgram != r.programs[program]) {
+        r.currentProgram = r.programs[program];
+        glUseProgram(r.currentProgram);
     }
+    if (textured) {
+        if (kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        glBindSampler(0, kind.filtering == Filtering::Nearest  ? r.nearestSampler
+                         : kind.filtering == Filtering::Linear ? r.linearSampler
+                                                               : 0);
+    }
+    glBlendFunc(GL_SRC_ALPHA, (kind.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+    const auto first = static_cast<GLint>(offset);
+    if (kind.primitive == Primitive::Quads)
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(step.count / 4 * 6), GL_UNSIGNED_SHORT,
+                                 nullptr, first);
+    else
+        glDrawArrays(GL_LINES, first, static_cast<GLsizei>(step.count));
+    ++r.current.drawCalls;
+    r.segmentUsed += step.count;
+}
+
+// Keeps a step while the frame is whole, and draws it.
+void takeStep(Renderer& r, const Step& step) {
+    if (r.kept) r.steps.push_back(step);
+    drawStep(r, step);
+}
+
+void flush() {
+    Renderer& r = renderer();
+    if (r.count == 0) return;
+    takeStep(r, Step{r.batch, r.batchStart, r.count, 0});
+    r.batchStart += r.count;
     r.count = 0;
+}
+
+// Room for `more` vertices after the open batch. Past what a frame may keep, the frame
+// is no longer kept and its vertices are written over from the start.
+void makeRoom(Renderer& r, std::size_t more) {
+    const std::size_t needed = r.batchStart + r.count + more;
+    if (needed <= r.vertices.size()) return;
+    if (needed <= kKeptVertices) {
+        r.vertices.resize(std::min(kKeptVertices, std::max(needed, r.vertices.size() * 2)));
+        return;
+    }
+    flush();
+    r.kept = false;
+    r.steps.clear();
+    r.batchStart = 0;
 }
 
 // Makes the open batch one of the given kind with room for `vertices` more, drawing the
@@ -313,21 +385,19 @@ void flush() {
 void openBatch(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
     Renderer& r = renderer();
     blend &= BLEND_COLORADD | BLEND_ALPHABLEND;
-    if (primitive != r.primitive || texture != r.texture || blend != r.blend ||
+    if (primitive != r.batch.primitive || texture != r.batch.texture || blend != r.batch.blend ||
         r.count + vertices > kBatchVertices) {
         flush();
-        r.primitive = primitive;
-        r.texture = texture;
-        r.blend = blend;
+        r.batch = BatchKind{primitive, texture, blend, Filtering::Nearest};
         r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
-        r.filtering = Filtering::Nearest;
     }
 }
 
 Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
     Renderer& r = renderer();
     openBatch(primitive, texture, blend, vertices);
-    Vertex* v = r.batch.data() + r.count;
+    makeRoom(r, vertices);
+    Vertex* v = &r.vertices[r.batchStart + r.count];
     r.count += vertices;
     return v;
 }
@@ -336,11 +406,20 @@ Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::
 void putQuad(const Quad& quad, const Vertex (&corners)[4], Filtering filtering) {
     Renderer& r = renderer();
     std::memcpy(reserve(Primitive::Quads, quad.tex, quad.blend, 4), corners, sizeof corners);
-    r.filtering = std::max(r.filtering, filtering);
+    r.batch.filtering = std::max(r.batch.filtering, filtering);
 }
 
-void present() {
-    Renderer& r = renderer();
+// Trimming a quad draws three: worth it where the pixels saved outweigh the corners added.
+constexpr float kSmallestTrimmedArea = 48.0f * 48.0f;
+
+bool worthTrimming(const Vertex (&v)[4]) {
+    const float area =
+        std::fabs((v[1].x - v[0].x) * (v[3].y - v[0].y) - (v[1].y - v[0].y) * (v[3].x - v[0].x));
+    return area >= kSmallestTrimmedArea;
+}
+
+// Shows the offscreen picture letterboxed in the window.
+void presentPicture() {
     int width = kPictureWidth, height = kPictureHeight;
     SDL_GL_GetDrawableSize(window(), &width, &height);
     const Letterbox box = letterbox(width, height);
@@ -354,19 +433,50 @@ void present() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT,
+    // Turned over: the picture holds its top row first.
+    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
                       exact ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window());
-    glBindFramebuffer(GL_FRAMEBUFFER, r.framebuffer);
 }
 
-// Trimming a quad draws three: worth it where the pixels saved outweigh the corners added.
-constexpr float kSmallestTrimmedArea = 48.0f * 48.0f;
+void present(const Renderer& r) {
+    if (r.direct)
+        SDL_GL_SwapWindow(window());
+    else
+        presentPicture();
+}
 
-bool worthTrimming(const Vertex (&v)[4]) {
-    const float area =
-        std::fabs((v[1].x - v[0].x) * (v[3].y - v[0].y) - (v[1].y - v[0].y) * (v[3].x - v[0].x));
-    return area >= kSmallestTrimmedArea;
+// The window is exactly the picture's size: the picture is drawn straight into it.
+bool windowIsPictureSize() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window(), &width, &height);
+    return width == kPictureWidth && height == kPictureHeight;
+}
+
+// The picture is kept top row first in the offscreen picture too, as the driver keeps a
+// window's: a pixel on the very edge of a shape falls to the same side only when both are
+// drawn the same way round. GL counts rows from the bottom, so the offscreen picture is
+// drawn upside down by GL's count and turned over as it is shown or read.
+void beginDrawing(Renderer& r, bool direct) {
+    r.direct = direct;
+    for (int p = 0; p < ProgramCount; ++p) {
+        glUseProgram(r.programs[p]);
+        glUniform1f(r.downLocations[p], direct ? 1.0f : -1.0f);
+    }
+    r.currentProgram = r.programs[ProgramCount - 1];
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : r.framebuffer);
+    glViewport(0, 0, kPictureWidth, kPictureHeight);
+}
+
+// Draws the last finished frame again into the offscreen picture; false when it was not
+// kept whole.
+bool redrawIntoPicture(Renderer& r) {
+    if (!r.kept) return false;
+    beginDrawing(r, false);
+    for (const Step& step : r.steps) drawStep(r, step);
+    fenceFrame(r);
+    r.lastDirect = false;
+    return true;
 }
 
 }  // namespace
@@ -390,7 +500,8 @@ bool rendererStartup() {
         rendererShutdown();
         return false;
     }
-    r.batch.resize(kBatchVertices);
+    r.vertices.resize(kBatchVertices);
+    r.steps.reserve(256);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -417,7 +528,7 @@ void rendererShutdown() {
 
 void rendererForget(HTexture texture) {
     Renderer& r = renderer();
-    if (!r.started || r.texture != texture) return;
+    if (!r.started || r.batch.texture != texture) return;
     flush();
     // Later quads of the freed handle in this batch draw as plain colours.
     r.textured = false;
@@ -442,6 +553,11 @@ bool Engine::Gfx_BeginScene(std::uint32_t target) {
     }
     r.inScene = true;
     r.current = desktop::FrameStats{};
+    r.steps.clear();
+    r.kept = true;
+    r.batchStart = 0;
+    r.count = 0;
+    desktop::beginDrawing(r, desktop::windowIsPictureSize());
     return true;
 }
 
@@ -449,9 +565,10 @@ void Engine::Gfx_EndScene() {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
     desktop::flush();
-    desktop::present();
+    desktop::present(r);
     desktop::fenceFrame(r);
     r.last = r.current;
+    r.lastDirect = r.direct;
     r.inScene = false;
 }
 
@@ -459,9 +576,7 @@ void Engine::Gfx_Clear(std::uint32_t color) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
     desktop::flush();
-    const auto channel = [color](int shift) { return static_cast<float>((color >> shift) & 0xFFu) / 255.0f; };
-    glClearColor(channel(16), channel(8), channel(0), channel(24));
-    glClear(GL_COLOR_BUFFER_BIT);
+    desktop::takeStep(r, desktop::Step{{}, 0, 0, color});
 }
 
 void Engine::Gfx_RenderQuad(const Quad* quad) {
@@ -477,7 +592,7 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
         desktop::putQuad(*quad, quad->v, platform::Filtering::Nearest);
         return;
     }
-    const desktop::TextureForDrawing& t = r.drawing;
+    const desktop::TextureForDrawing t = r.drawing;
     const platform::Filtering filtering = platform::filteringFor(quad->v, t.width, t.height);
     Vertex pieces[3][4];
     int count = 0;
@@ -513,15 +628,20 @@ bool Engine::System_Snapshot(const char* pngPath) {
         desktop::logf("System_Snapshot: not while a scene is being drawn");
         return false;
     }
+    // A frame drawn straight into the window is drawn again into the offscreen picture: what
+    // a window holds after it has been shown is the driver's matter.
+    if (r.lastDirect && !desktop::redrawIntoPicture(r)) {
+        desktop::logf("System_Snapshot: the last frame was too large to keep");
+        return false;
+    }
     constexpr int w = desktop::kPictureWidth, h = desktop::kPictureHeight;
     constexpr std::size_t row = static_cast<std::size_t>(w) * 3;
-    std::vector<unsigned char> pixels(row * h), flipped(row * h);
+    // The offscreen picture holds its top row first, as a PNG does.
+    std::vector<unsigned char> pixels(row * h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    // GL rows run bottom-up, PNG rows top-down.
-    for (std::size_t y = 0; y < h; ++y) std::memcpy(&flipped[y * row], &pixels[(h - 1 - y) * row], row);
-    if (!stbi_write_png(pngPath, w, h, 3, flipped.data(), static_cast<int>(row))) {
+    if (!stbi_write_png(pngPath, w, h, 3, pixels.data(), static_cast<int>(row))) {
         desktop::logf("System_Snapshot: cannot write %s", pngPath);
         return false;
     }

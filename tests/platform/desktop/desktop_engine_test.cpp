@@ -411,35 +411,70 @@ void drawVariedFrame(Engine& engine, HTexture plain, HTexture mipmapped) {
                               420.0f + 5.0f * static_cast<float>(i), 400, argb(255 - 4 * i, 100, 100, 255));
 }
 
-// What the window shows: in an 800 x 600 window exactly the picture's pixels. The offscreen
-// driver's window keeps what was shown in it, so the test can read it.
-TEST_F(DesktopEngine, AnEightHundredBySixHundredWindowShowsThePictureUnchanged) {
+// Where the window is the picture's size the frame is drawn straight into it, and a
+// snapshot draws the kept frame again into the offscreen picture; in a window of another
+// size the frame is drawn into that picture first. All three must show the same pixels.
+// The window of the offscreen driver keeps what was drawn into it after it is shown, so the
+// test can read it.
+TEST_F(DesktopEngine, WindowSnapshotAndLetterboxedPictureShowTheSameFrame) {
     const std::vector<unsigned char> png = encodePng(gradient16());
     const auto size = static_cast<std::uint32_t>(png.size());
     const HTexture plain = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, false);
     const HTexture mipmapped = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, true);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    SDL_GL_GetDrawableSize(window, &width, &height);
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
-    const Picture picture = draw(0, [&] { drawVariedFrame(*engine, plain, mipmapped); });
-    ASSERT_EQ(picture.width, 800);
 
-    std::vector<unsigned char> rows(picture.rgb.size());
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    drawVariedFrame(*engine, plain, mipmapped);
+    engine->Gfx_EndScene();
+    Picture inWindow{800, 600, std::vector<unsigned char>(800 * 600 * 3)};
+    std::vector<unsigned char> rows(inWindow.rgb.size());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        std::memcpy(&inWindow.rgb[static_cast<std::size_t>(y) * 2400],
+                    &rows[static_cast<std::size_t>(599 - y) * 2400], 2400);
+    const Picture snapshotOfWindow = snapshot();
+    ASSERT_EQ(snapshotOfWindow.rgb.size(), inWindow.rgb.size());
+
+    SDL_SetWindowSize(window, 1000, 600);
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    ASSERT_EQ(width, 1000) << "the offscreen window did not take its new size";
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    drawVariedFrame(*engine, plain, mipmapped);
+    engine->Gfx_EndScene();
+    const Picture letterboxed = snapshot();
+    ASSERT_EQ(letterboxed.rgb.size(), inWindow.rgb.size());
+
+    int differing = 0, differingLetterboxed = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            // GL counts rows from the bottom.
-            const unsigned char* shown = &rows[(static_cast<std::size_t>(599 - y) * 800 + x) * 3];
-            differing += Rgb{shown[0], shown[1], shown[2]} != picture.at(x, y);
+            differing += snapshotOfWindow.at(x, y) != inWindow.at(x, y);
+            differingLetterboxed += letterboxed.at(x, y) != inWindow.at(x, y);
         }
-    EXPECT_EQ(differing, 0);
-    // The frame was drawn at all.
-    EXPECT_EQ(picture.at(400, 100), (Rgb{12, 24, 36}));
-    EXPECT_NE(picture.at(10, 10), (Rgb{12, 24, 36}));
+    EXPECT_EQ(differing, 0) << "pixels of the snapshot unlike the window's";
+    EXPECT_EQ(differingLetterboxed, 0) << "pixels of the letterboxed picture unlike the window's";
+    // Not all one colour: the frame was drawn at all.
+    EXPECT_EQ(inWindow.at(400, 100), (Rgb{12, 24, 36}));
+    EXPECT_NE(inWindow.at(10, 10), (Rgb{12, 24, 36}));
+}
+
+// A frame is kept for drawing again up to a limit far beyond the game's busiest; a larger
+// one is drawn, but its snapshot is refused rather than wrong.
+TEST_F(DesktopEngine, AFrameTooLargeToKeepHasNoSnapshot) {
+    const Quad dot = quadAt(400, 300, 1, 1, 0, BLEND_DEFAULT, argb(255, 255, 255, 0));
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    engine->Gfx_Clear(argb(255, 0, 0, 0));
+    for (int i = 0; i < 70000; ++i) engine->Gfx_RenderQuad(&dot);
+    engine->Gfx_EndScene();
+    EXPECT_FALSE(engine->System_Snapshot("too_large.png"));
+    EXPECT_EQ(draw(argb(255, 0, 0, 0), [&] { engine->Gfx_RenderQuad(&dot); }).at(400, 300),
+              (Rgb{255, 255, 0}));
 }
 
 // ---- Textures -------------------------------------------------------------------------------
