@@ -24,8 +24,9 @@
 namespace desktop {
 namespace {
 
-// 16-bit indices reach every vertex of a full batch.
-constexpr std::size_t kBatchQuads = 16384;
+// A batch is drawn in one call; 16-bit indices reach every vertex of a full one. The game's
+// largest batch, the crowded system's 40 rings, is some 7,200 lines (14,500 vertices).
+constexpr std::size_t kBatchQuads = 4096;
 constexpr std::size_t kBatchVertices = kBatchQuads * 4;
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
 // only once the frame that wrote it last is done, so the buffer is never reallocated and the
@@ -36,7 +37,7 @@ constexpr std::size_t kSegments = 4;
 constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
 // The most vertices of a frame kept for drawing it again: a frame of more (ten times the
 // game's busiest) is drawn but not kept.
-constexpr std::size_t kKeptVertices = kRingVertices;
+constexpr std::size_t kKeptVertices = 262144;
 // Frames the driver may still be working on; an older frame is waited for.
 constexpr std::size_t kFramesInFlight = 3;
 // A second is generous for a driver that is still working; past that, drawing on beats
@@ -73,8 +74,12 @@ struct Renderer {
     bool inScene = false;
     bool direct = false;      // the frame is drawn straight into the window
     bool lastDirect = false;  // so was the last finished one
+    // Built when first needed: the first frames of the game need only one of them.
     GLuint programs[ProgramCount] = {};
-    GLint downLocations[ProgramCount] = {};  // +1 draws rows top first into a window, -1 into the picture
+    GLint downLocations[ProgramCount] = {};
+    float programDown[ProgramCount] = {};   // the value each program's `down` holds
+    bool programFailed[ProgramCount] = {};  // does not build: not tried again
+    float down = 1.0f;  // +1 draws rows top first into a window, -1 into the offscreen picture
     GLuint currentProgram = 0;
     // Sampler objects that override a texture's own filtering for a batch that needs less.
     GLuint nearestSampler = 0;
@@ -204,13 +209,26 @@ GLuint buildProgram(const char* fragmentShader) {
     return program;
 }
 
-bool buildPrograms(Renderer& r) {
-    for (int p = 0; p < ProgramCount; ++p) {
+// Makes the program current, building it first if need be; false when it does not build.
+bool useProgram(Renderer& r, Program p) {
+    if (!r.programs[p]) {
+        if (r.programFailed[p]) return false;
         r.programs[p] = buildProgram(kFragmentShaders[p]);
+        r.programFailed[p] = !r.programs[p];
         if (!r.programs[p]) return false;
         r.downLocations[p] = glGetUniformLocation(r.programs[p], "down");
+        r.programDown[p] = 0.0f;
+        // Building may have made it current, or not.
+        r.currentProgram = 0;
     }
-    r.currentProgram = 0;
+    if (r.currentProgram != r.programs[p]) {
+        r.currentProgram = r.programs[p];
+        glUseProgram(r.currentProgram);
+    }
+    if (r.programDown[p] != r.down) {
+        r.programDown[p] = r.down;
+        glUniform1f(r.downLocations[p], r.down);
+    }
     return true;
 }
 
@@ -252,7 +270,10 @@ void buildBuffers(Renderer& r) {
                  indices.data(), GL_STATIC_DRAW);
 }
 
+// The offscreen picture, made when first needed: a window of the picture's size never
+// needs it but for snapshots.
 bool buildFramebuffer(Renderer& r) {
+    if (r.framebuffer) return true;
     glGenRenderbuffers(1, &r.colourBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, r.colourBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kPictureWidth, kPictureHeight);
@@ -261,6 +282,9 @@ bool buildFramebuffer(Renderer& r) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.colourBuffer);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         logf("Renderer: the offscreen picture buffer is not usable");
+        glDeleteFramebuffers(1, &r.framebuffer);
+        glDeleteRenderbuffers(1, &r.colourBuffer);
+        r.framebuffer = r.colourBuffer = 0;
         return false;
     }
     glViewport(0, 0, kPictureWidth, kPictureHeight);
@@ -311,6 +335,15 @@ void drawStep(Renderer& r, const Step& step) {
         clearTo(step.clearColour);
         return;
     }
+    const BatchKind& kind = step.kind;
+    // A texture freed since the step was kept draws as none.
+    TextureForDrawing texture{};
+    const bool textured = kind.texture != 0 && textureForDrawing(kind.texture, texture);
+    const Program program = !textured                            ? PlainColour
+                            : (kind.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
+                                                                 : TextureTimesColour;
+    if (!useProgram(r, program)) return;
+
     if (r.segmentUsed + step.count > kBatchVertices) enterNextSegment(r);
     r.segmentFrame[r.segment] = r.frame;
     const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
@@ -322,17 +355,6 @@ void drawStep(Renderer& r, const Step& step) {
     std::memcpy(target, &r.vertices[step.first], static_cast<std::size_t>(bytes));
     glUnmapBuffer(GL_ARRAY_BUFFER);
 
-    const BatchKind& kind = step.kind;
-    // A texture freed since the step was kept draws as none.
-    TextureForDrawing texture{};
-    const bool textured = kind.texture != 0 && textureForDrawing(kind.texture, texture);
-    const Program program = !textured                            ? PlainColour
-                            : (kind.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
-                                                                 : TextureTimesColour;
-    if (r.currentProgram != r.programs[program]) {
-        r.currentProgram = r.programs[program];
-        glUseProgram(r.currentProgram);
-    }
     if (textured) {
         if (kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
         glBindTexture(GL_TEXTURE_2D, texture.name);
@@ -457,22 +479,20 @@ bool windowIsPictureSize() {
 // window's: a pixel on the very edge of a shape falls to the same side only when both are
 // drawn the same way round. GL counts rows from the bottom, so the offscreen picture is
 // drawn upside down by GL's count and turned over as it is shown or read.
-void beginDrawing(Renderer& r, bool direct) {
+// False when the offscreen picture is needed and cannot be made: nothing can be drawn.
+bool beginDrawing(Renderer& r, bool direct) {
+    if (!direct && !buildFramebuffer(r)) return false;
     r.direct = direct;
-    for (int p = 0; p < ProgramCount; ++p) {
-        glUseProgram(r.programs[p]);
-        glUniform1f(r.downLocations[p], direct ? 1.0f : -1.0f);
-    }
-    r.currentProgram = r.programs[ProgramCount - 1];
+    r.down = direct ? 1.0f : -1.0f;
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : r.framebuffer);
     glViewport(0, 0, kPictureWidth, kPictureHeight);
+    return true;
 }
 
 // Draws the last finished frame again into the offscreen picture; false when it was not
 // kept whole.
 bool redrawIntoPicture(Renderer& r) {
-    if (!r.kept) return false;
-    beginDrawing(r, false);
+    if (!r.kept || !beginDrawing(r, false)) return false;
     for (const Step& step : r.steps) drawStep(r, step);
     fenceFrame(r);
     r.lastDirect = false;
@@ -489,17 +509,15 @@ bool rendererStartup() {
              epoxy_gl_version() % 10);
         return false;
     }
-    if (!buildPrograms(r)) {
+    // The program of textured quads, which every frame of the game draws, is built now: a
+    // driver that cannot run it ends the start here, with the reason in the log.
+    if (!useProgram(r, TextureTimesColour)) {
         rendererShutdown();
         return false;
     }
     r.nearestSampler = buildSampler(GL_NEAREST);
     r.linearSampler = buildSampler(GL_LINEAR);
     buildBuffers(r);
-    if (!buildFramebuffer(r)) {
-        rendererShutdown();
-        return false;
-    }
     r.vertices.resize(kBatchVertices);
     r.steps.reserve(256);
     glDisable(GL_DEPTH_TEST);
@@ -551,13 +569,13 @@ bool Engine::Gfx_BeginScene(std::uint32_t target) {
         desktop::logf("Gfx_BeginScene: a scene is already begun");
         return false;
     }
+    if (!desktop::beginDrawing(r, desktop::windowIsPictureSize())) return false;
     r.inScene = true;
     r.current = desktop::FrameStats{};
     r.steps.clear();
     r.kept = true;
     r.batchStart = 0;
     r.count = 0;
-    desktop::beginDrawing(r, desktop::windowIsPictureSize());
     return true;
 }
 
@@ -593,12 +611,16 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
         return;
     }
     const desktop::TextureForDrawing t = r.drawing;
-    const platform::Filtering filtering = platform::filteringFor(quad->v, t.width, t.height);
+    const bool mayTrim = t.hasOutline && desktop::worthTrimming(quad->v);
+    // Once a batch needs full filtering, its quads only need to know for trimming: mipmaps
+    // blend texels from further away than the outline allows for.
+    const platform::Filtering filtering =
+        r.batch.filtering != platform::Filtering::Full || (mayTrim && t.mipmapped)
+            ? platform::filteringFor(quad->v, t.width, t.height)
+            : platform::Filtering::Full;
     Vertex pieces[3][4];
     int count = 0;
-    // Mipmaps blend texels from further away than the outline allows for.
-    if (t.hasOutline && !(t.mipmapped && filtering == platform::Filtering::Full) &&
-        desktop::worthTrimming(quad->v))
+    if (mayTrim && !(t.mipmapped && filtering == platform::Filtering::Full))
         count = platform::trimToOutline(quad->v, t.outline, t.width, t.height, pieces);
     if (count == 0) {
         desktop::putQuad(*quad, quad->v, filtering);
@@ -634,6 +656,7 @@ bool Engine::System_Snapshot(const char* pngPath) {
         desktop::logf("System_Snapshot: the last frame was too large to keep");
         return false;
     }
+    if (!desktop::buildFramebuffer(r)) return false;
     constexpr int w = desktop::kPictureWidth, h = desktop::kPictureHeight;
     constexpr std::size_t row = static_cast<std::size_t>(w) * 3;
     // The offscreen picture holds its top row first, as a PNG does.

@@ -324,7 +324,7 @@ TEST_F(DesktopEngine, DrawCallsFollowStateChangesOnly) {
         {"blend change", {{a, BLEND_DEFAULT, 3}, {a, BLEND_ALPHAADD, 3}}, 2},
         {"the depth bit is no change", {{a, BLEND_DEFAULT, 3}, {a, BLEND_DEFAULT | BLEND_ZWRITE, 3}}, 1},
         {"lines between quads", {{a, BLEND_DEFAULT, 2}, {0, 0, 0}, {0, 0, 0}, {a, BLEND_DEFAULT, 2}}, 3},
-        {"more quads than one batch holds", {{a, BLEND_DEFAULT, 20000}}, 2},
+        {"more quads than one batch holds (4,096)", {{a, BLEND_DEFAULT, 10000}}, 3},
         {"nothing", {}, 0},
     };
     for (const Case& c : cases) {
