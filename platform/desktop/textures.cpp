@@ -8,12 +8,18 @@
 #include <unordered_map>
 
 #include "common/handle_pool.h"
+#include "common/picture_decoder.h"
 #include "core.h"
-#include "picture_decoder.h"
 #include "subsystems.h"
 
 namespace desktop {
 namespace {
+
+using platform::decodePicture;
+using platform::freePicture;
+using platform::Picture;
+using platform::pictureFailure;
+using platform::pictureSize;
 
 // Twice the largest picture of the game a side: a hostile header must not make the decoder
 // fill hundreds of megabytes.
