@@ -1,10 +1,13 @@
-// Sound in the browser: emscripten's OpenAL over Web Audio. Effects and music are decoded
-// once, whole, by the browser's own decoder (decodeAudioData), which works in the
-// background: a sound loaded now is ready some milliseconds later, and a channel started
-// before that waits and begins when its sound is ready. Music is decoded once rather than
-// streamed: the browser decodes a whole track in well under a second beside the game, and
-// playing it then costs nothing per frame. Without a sound device every call still hands
-// out handles and channels keep time on the clock, silently.
+// Sound in the browser: emscripten's OpenAL over Web Audio for effects, the browser's own
+// media player for music, so the browser's own MP3 decoder does all decoding. Effects are
+// decoded once, whole (decodeAudioData), which works in the background: an effect loaded
+// now is ready some milliseconds later, and a channel started before that waits and begins
+// when it is ready. Music streams: an audio element plays the track's bytes from memory
+// into the same output, decoding as it goes. Decoding the three one-minute tracks whole
+// took 2.6 to 7.7 s each in headless Chromium on this machine, held the first frames back
+// while it ran and kept about 70 MB of samples; streaming starts the music at once. Without
+// a sound device every call still hands out handles and channels keep time on the clock,
+// silently.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <emscripten.h>
@@ -50,7 +53,8 @@ struct Sound {
 
 struct Channel {
     std::uint32_t sound = 0;
-    ALuint source = 0;  // 0 without a device
+    bool music = false;  // played by the page's media player, not by an OpenAL source
+    ALuint source = 0;   // 0 without a device
     bool loop = false;
     bool paused = false;
     bool waiting = false;  // for its sound to be decoded
@@ -89,7 +93,6 @@ bool deviceOpen() { return audio().context != nullptr; }
 // velkaro_sound_decoded or velkaro_sound_failed.
 EM_JS(void, web_decode_sound, (std::uint32_t handle, const void* bytes, int size), {
     var data = HEAPU8.slice(bytes, bytes + size).buffer;
-    var started = performance.now();
     if (!Module.velkaroDecoder) {
         var rate = (typeof AL != 'undefined' && AL.currentCtx) ? AL.currentCtx.audioCtx.sampleRate : 48000;
         Module.velkaroDecoder = new OfflineAudioContext(2, 1, rate);
@@ -119,8 +122,7 @@ EM_JS(void, web_decode_sound, (std::uint32_t handle, const void* bytes, int size
                     out[2 * i + 1] = right[i];
                 }
             }
-            _velkaro_sound_decoded(handle, ptr, frames, channels, sound.sampleRate,
-                                   performance.now() - started);
+            _velkaro_sound_decoded(handle, ptr, frames, channels, sound.sampleRate);
             _free(ptr);
         },
         function() {
@@ -155,6 +157,95 @@ EM_JS(void, web_audio_context_run, (int run), {
         context.suspend();
 });
 
+// Music: the track's bytes as an in-memory file the page's audio elements play. One
+// element per playing channel, routed through a gain into OpenAL's output, so volume above
+// 100 and the limiter work as for effects.
+EM_JS(void, web_music_create, (std::uint32_t sound, const void* bytes, int size), {
+    Module.velkaroTracks = Module.velkaroTracks || {};
+    var blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {
+        type:
+            'audio/mpeg'
+    });
+    Module.velkaroTracks[sound] = URL.createObjectURL(blob);
+});
+
+EM_JS(void, web_music_free, (std::uint32_t sound), {
+    var tracks = Module.velkaroTracks || {};
+    if (tracks[sound]) URL.revokeObjectURL(tracks[sound]);
+    delete tracks[sound];
+});
+
+EM_JS(void, web_music_play, (std::uint32_t channel, std::uint32_t sound, int loop, float gain), {
+    var url = (Module.velkaroTracks || {})[sound];
+    if (!url || typeof AL == 'undefined' || !AL.currentCtx) return;
+    var context = AL.currentCtx.audioCtx;
+    var element = new Audio();
+    element.src = url;
+    element.loop = !!loop;
+    element.preservesPitch = false;
+    var source = context.createMediaElementSource(element);
+    var volume = context.createGain();
+    volume.gain.value = gain;
+    source.connect(volume);
+    volume.connect(AL.currentCtx.gain);
+    Module.velkaroPlayers = Module.velkaroPlayers || {};
+    Module.velkaroPlayers[channel] = {element : element, source : source, volume : volume, held : false};
+    element.play().catch(function(){});
+});
+
+EM_JS(void, web_music_stop, (std::uint32_t channel), {
+    var players = Module.velkaroPlayers || {};
+    var p = players[channel];
+    if (!p) return;
+    p.element.pause();
+    p.element.removeAttribute('src');
+    p.element.load();
+    p.source.disconnect();
+    p.volume.disconnect();
+    delete players[channel];
+});
+
+// what: 0 volume (gain), 1 speed, 2 pause (1) or resume (0), 3 position in seconds.
+EM_JS(void, web_music_set, (std::uint32_t channel, int what, double value), {
+    var p = (Module.velkaroPlayers || {})[channel];
+    if (!p) return;
+    var e = p.element;
+    if (what == 0)
+        p.volume.gain.value = value;
+    else if (what == 1)
+        e.playbackRate = value;
+    else if (what == 2) {
+        if (value)
+            e.pause();
+        else
+            e.play().catch(function(){});
+    } else if (what == 3)
+        e.currentTime = value;
+});
+
+// what: 0 position in seconds, 1 whether it has ended (or cannot play).
+EM_JS(double, web_music_get, (std::uint32_t channel, int what), {
+    var p = (Module.velkaroPlayers || {})[channel];
+    if (!p) return what == 1 ? 1 : 0;
+    if (what == 0) return p.element.currentTime;
+    return (p.element.ended || p.element.error) ? 1 : 0;
+});
+
+// Music playing when the page goes to the background pauses and later goes on.
+EM_JS(void, web_music_hold, (int hold), {
+    var players = Module.velkaroPlayers || {};
+    for (var key in players) {
+        var p = players[key];
+        if (hold && !p.element.paused) {
+            p.element.pause();
+            p.held = true;
+        } else if (!hold && p.held) {
+            p.held = false;
+            p.element.play().catch(function(){});
+        }
+    }
+});
+
 namespace web {
 namespace {
 
@@ -178,8 +269,9 @@ float clockPosition(const Channel& c) {
 }
 
 // A channel that has played to its end and will not sound again by itself.
-bool isFinished(const Channel& c) {
+bool isFinished(const Channel& c, HChannel handle) {
     if (c.paused || c.waiting) return false;
+    if (c.music) return deviceOpen() && !c.loop && web_music_get(handle, 1) != 0.0;
     if (!c.source) {
         if (c.loop) return false;
         return c.clockPos + (clockSeconds() - c.clockSince) * c.pitch >= soundSeconds(c.sound);
@@ -191,6 +283,7 @@ void releaseChannel(HChannel handle) {
     Audio& a = audio();
     Channel* c = a.channels.get(handle);
     if (!c) return;
+    if (c->music) web_music_stop(handle);
     if (c->source && deviceOpen()) {
         alSourceStop(c->source);
         alSourcei(c->source, AL_BUFFER, 0);
@@ -220,7 +313,7 @@ ALuint acquireSource() {
     HChannel oldest = 0;
     std::uint64_t oldestSerial = 0;
     a.channels.forEach([&](HChannel h, Channel& c) {
-        if (c.source && isFinished(c) && (!oldest || c.serial < oldestSerial)) {
+        if (c.source && isFinished(c, h) && (!oldest || c.serial < oldestSerial)) {
             oldest = h;
             oldestSerial = c.serial;
         }
@@ -292,7 +385,12 @@ std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
     const std::uint32_t handle = a.sounds.add(std::move(s));
     if (!handle) return 0;
     if (!key.empty()) a.byName[key] = handle;
-    web_decode_sound(handle, bytes.data(), static_cast<int>(bytes.size()));
+    if (music) {
+        a.sounds.get(handle)->state = SoundState::Ready;
+        web_music_create(handle, bytes.data(), static_cast<int>(bytes.size()));
+    } else {
+        web_decode_sound(handle, bytes.data(), static_cast<int>(bytes.size()));
+    }
     return handle;
 }
 
@@ -301,6 +399,7 @@ void freeSound(std::uint32_t handle, bool music) {
     Sound* s = a.sounds.get(handle);
     if (!s || s->music != music || --s->references > 0) return;
     releaseChannelsOf(handle);
+    if (s->music) web_music_free(handle);
     if (s->buffer && deviceOpen()) alDeleteBuffers(1, &s->buffer);
     if (!s->key.empty()) a.byName.erase(s->key);
     a.sounds.remove(handle);
@@ -317,6 +416,12 @@ HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch
     c.serial = a.nextSerial++;
     c.clockSince = clockSeconds();
     c.waiting = s->state == SoundState::Decoding;
+    c.music = music;
+    if (music) {
+        const HChannel channel = a.channels.add(c);
+        if (channel && deviceOpen()) web_music_play(channel, handle, loop, gainOf(volume));
+        return channel;
+    }
     if (deviceOpen()) {
         c.source = acquireSource();
         if (!c.source) {
@@ -387,22 +492,27 @@ void audioFrame() {
     Audio& a = audio();
     a.finished.clear();
     a.channels.forEach([&](HChannel h, Channel& c) {
-        if (isFinished(c)) a.finished.push_back(h);
+        if (isFinished(c, h)) a.finished.push_back(h);
     });
     for (HChannel h : a.finished) releaseChannel(h);
 }
 
-void audioSuspend() { web_audio_context_run(0); }
+void audioSuspend() {
+    web_music_hold(1);
+    web_audio_context_run(0);
+}
 
-void audioResume() { web_audio_context_run(1); }
+void audioResume() {
+    web_audio_context_run(1);
+    web_music_hold(0);
+}
 
 }  // namespace web
 
 using namespace web;
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_sound_decoded(std::uint32_t handle, const float* samples,
-                                                           int frames, int channels, int rate,
-                                                           double milliseconds) {
+                                                           int frames, int channels, int rate) {
     Audio& a = audio();
     Sound* s = a.sounds.get(handle);
     if (!s || s->state != SoundState::Decoding) return;
@@ -433,7 +543,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_sound_decoded(std::uint32_t handle,
         }
     }
     s->state = SoundState::Ready;
-    if (s->music) logf("Music %s: %.1f s decoded in %.0f ms", s->key.c_str() + 6, s->seconds, milliseconds);
     a.channels.forEach([&](HChannel, Channel& c) {
         if (c.sound == handle && c.waiting) startChannel(c, *s);
     });
@@ -476,6 +585,7 @@ void Engine::Channel_SetPanning(HChannel channel, int pan) {
 
 void Engine::Channel_SetVolume(HChannel channel, int volume) {
     const Channel* c = audio().channels.get(channel);
+    if (c && c->music) web_music_set(channel, 0, gainOf(volume));
     if (c && c->source) alSourcef(c->source, AL_GAIN, gainOf(volume));
 }
 
@@ -485,6 +595,7 @@ void Engine::Channel_SetPitch(HChannel channel, float pitch) {
     c->clockPos = clockPosition(*c);
     c->clockSince = clockSeconds();
     c->pitch = clampPitch(pitch);
+    if (c->music) web_music_set(channel, 1, c->pitch);
     if (c->source) alSourcef(c->source, AL_PITCH, c->pitch);
 }
 
@@ -493,6 +604,7 @@ void Engine::Channel_Pause(HChannel channel) {
     if (!c || c->paused) return;
     c->clockPos = clockPosition(*c);
     c->paused = true;
+    if (c->music) web_music_set(channel, 2, 1);
     if (c->source && !c->waiting && sourceState(c->source) == AL_PLAYING) alSourcePause(c->source);
 }
 
@@ -501,6 +613,7 @@ void Engine::Channel_Resume(HChannel channel) {
     if (!c || !c->paused) return;
     c->paused = false;
     c->clockSince = clockSeconds();
+    if (c->music) web_music_set(channel, 2, 0);
     if (c->source && !c->waiting && sourceState(c->source) == AL_PAUSED) alSourcePlay(c->source);
 }
 
@@ -510,7 +623,8 @@ bool Engine::Channel_IsPlaying(HChannel channel) {
     const Channel* c = audio().channels.get(channel);
     if (!c || c->paused) return false;
     if (c->waiting) return true;
-    if (!c->source) return !isFinished(*c);
+    if (c->music) return !isFinished(*c, channel);
+    if (!c->source) return !isFinished(*c, channel);
     return sourceState(c->source) == AL_PLAYING;
 }
 
@@ -518,6 +632,7 @@ float Engine::Channel_GetPos(HChannel channel) {
     const Channel* c = audio().channels.get(channel);
     if (!c) return 0.0f;
     if (c->waiting) return c->startAt;
+    if (c->music && deviceOpen()) return static_cast<float>(web_music_get(channel, 0));
     if (!c->source) return clockPosition(*c);
     ALfloat seconds = 0.0f;
     alGetSourcef(c->source, AL_SEC_OFFSET, &seconds);
@@ -528,6 +643,13 @@ void Engine::Channel_SetPos(HChannel channel, float seconds) {
     Channel* c = audio().channels.get(channel);
     if (!c) return;
     double target = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0;
+    if (c->music) {
+        // The player knows the track's length; a position past it ends or wraps there.
+        c->clockPos = target;
+        c->clockSince = clockSeconds();
+        web_music_set(channel, 3, target);
+        return;
+    }
     const double length = soundSeconds(c->sound);
     if (!c->waiting && target >= length) target = c->loop && length > 0 ? std::fmod(target, length) : length;
     c->clockPos = target;
