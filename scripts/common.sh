@@ -59,3 +59,27 @@ run_fuzzers() {
         grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log"
     done
 }
+
+# ensure_npm: npm, which some Node.js builds bring along and Debian packages on its own.
+ensure_npm() {
+    command -v npm >/dev/null && return 0
+    echo "Installing: npm"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+}
+
+# build_web DIR DATAGEN: configures DIR for the browser with Debian's emscripten and builds
+# the static site DIR/site, with the game's data made by the host build's generator DATAGEN.
+build_web() {
+    local dir=$1 datagen=$2
+    # emscripten's JavaScript tools use Debian's Node.js modules.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKARO_DATAGEN="$datagen" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+# test_web SITE OUTDIR: the browser session test (tests/web) on the built site, in headless
+# Chromium; its screenshots go to OUTDIR.
+test_web() {
+    (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    node "$ROOT/tests/web/session.mjs" "$1" "$2"
+}
