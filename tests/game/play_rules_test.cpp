@@ -116,11 +116,13 @@ TEST_F(PlayRulesTest, SpeedFollowsTheWheelAndTheKeysWithItsFloor) {
         int wheel;
         bool minus, plus;
         float expected;
+        int frames = 1;  // held for this many frames of 0.01 s
     };
     const Case cases[] = {
-        {10, 3, false, false, 13},   {10, -1, false, false, 9},   {10, -20, false, false, 4},
-        {10, 0, true, false, 9.9f},  {10, 0, false, true, 10.1f}, {10, 0, true, true, 10},
-        {10, 2, false, true, 12.1f}, {4.05f, 0, true, false, 4},  {30, 0, false, false, 30},
+        {10, 3, false, false, 13},      {10, -1, false, false, 9},     {10, -20, false, false, 4},
+        {10, 0, true, false, 9.9f},     {10, 0, false, true, 10.1f},   {10, 0, true, true, 10},
+        {10, 2, false, true, 12.1f},    {4.05f, 0, true, false, 4},    {30, 0, false, false, 30},
+        {10, 0, false, true, 10.5f, 5}, {10, 0, true, false, 9.5f, 5},
     };
     for (const Case& c : cases) {
         restart();
@@ -129,9 +131,10 @@ TEST_F(PlayRulesTest, SpeedFollowsTheWheelAndTheKeysWithItsFloor) {
         rec::setWheel(c.wheel);
         rec::setKey(KEY_MINUS, c.minus);
         rec::setKey(KEY_EQUALS, c.plus);
-        frame(0.01f);
+        frames(c.frames, 0.01f);
         EXPECT_NEAR(firstPlanet().speed, c.expected, 1e-5)
-            << c.start << " wheel " << c.wheel << " minus " << c.minus << " plus " << c.plus;
+            << c.start << " wheel " << c.wheel << " minus " << c.minus << " plus " << c.plus << " x"
+            << c.frames;
         rec::setWheel(0);
         rec::setKey(KEY_MINUS, false);
         rec::setKey(KEY_EQUALS, false);
@@ -158,7 +161,7 @@ TEST_F(PlayRulesTest, TheMouseShapesTheEllipseWithinItsLimits) {
     }
 }
 
-TEST_F(PlayRulesTest, AReleaseSilencesTheMoveSound) {
+TEST_F(PlayRulesTest, AReleaseSilencesTheMoveSoundAndTheFrameRunsOn) {
     struct Case {
         const char* how;
         bool staysSelected;
@@ -170,12 +173,23 @@ TEST_F(PlayRulesTest, AReleaseSilencesTheMoveSound) {
         game->planetsNeeded = 0;  // the dead planet must not end the game first
         rec::clearRecords();
         const std::string how = c.how;
-        if (how == "left click") clickAt(100, 100, KEY_LBUTTON);
-        if (how == "right click") clickAt(100, 100, KEY_RBUTTON);
-        if (how == "death") {
-            firstPlanet().alive = false;
-            frame();
-        }
+        const int button = how == "left click" ? KEY_LBUTTON : KEY_RBUTTON;
+        const float speed = firstPlanet().speed, days = game->days;
+        const double gameDelta = static_cast<float>(static_cast<double>(game->timeMultiplier) * 0.01f);
+        rec::setMouse(720, 360);
+        rec::setWheel(2);
+        if (how == "death") firstPlanet().alive = false;
+        if (how != "death") rec::setKey(button, true);
+        frame(0.01f);
+        // The rest of the step still runs in the frame of the release.
+        EXPECT_FLOAT_EQ(firstPlanet().speed, speed + 2.0f) << c.how;
+        EXPECT_FLOAT_EQ(firstPlanet().ellipseX, 2.25f) << c.how;
+        EXPECT_FLOAT_EQ(firstPlanet().ellipseY, 1.5f) << c.how;
+        EXPECT_NEAR(game->days - days, 50 * gameDelta, 1e-6) << c.how;
+        rec::setWheel(0);
+        rec::setKey(button, false);
+        frame();
+
         EXPECT_EQ(game->playState, Running) << c.how;
         EXPECT_EQ(firstPlanet().selected, c.staysSelected) << c.how;
         EXPECT_TRUE(game->cursorVisible) << c.how;
@@ -212,6 +226,33 @@ TEST_F(PlayRulesTest, EscapeIsIgnoredWhileAdjustingButPauseIsNot) {
     EXPECT_TRUE(firstPlanet().selected);
     EXPECT_FALSE(rec::channel(game->moveChannel).paused);
     EXPECT_TRUE(game->cursorVisible);
+}
+
+TEST_F(PlayRulesTest, WinningOrLosingWhileAdjustingLeavesThePlanetAndTheMoveSound) {
+    struct Case {
+        float days;
+        int needed;
+        PlayState expected;
+    };
+    const Case cases[] = {{356.0f * 30.0f + 1.0f, 1, Won}, {0.0f, 2, GameOver}};
+    for (const Case& c : cases) {
+        restart();
+        selectFirstPlanet();
+        rec::setMouse(300, 300);
+        frame();  // the move sound is heard
+        ASSERT_EQ(rec::channel(game->moveChannel).volume, 60);
+        rec::clearRecords();
+        game->days = c.days;
+        game->planetsNeeded = c.needed;
+        frame();
+        EXPECT_EQ(game->playState, c.expected);
+        EXPECT_TRUE(firstPlanet().selected) << c.expected;
+        EXPECT_EQ(game->selectedBody, &firstPlanet()) << c.expected;
+        EXPECT_FALSE(rec::channel(game->moveChannel).paused) << c.expected;
+        EXPECT_EQ(rec::channel(game->moveChannel).volume, 60) << c.expected;
+        EXPECT_TRUE(soundsOn("Effect_PlayEx", game->deselectSound).empty()) << c.expected;
+        EXPECT_FALSE(game->cursorVisible) << c.expected;
+    }
 }
 
 TEST_F(PlayRulesTest, TheMoveSoundFollowsTheMouseOnEvenCounts) {
@@ -251,11 +292,15 @@ TEST_F(PlayRulesTest, PauseFreezesEverythingButTheEndTests) {
     const float days = game->days, multiplier = game->timeMultiplier, bonus = game->bonusTimer,
                 increase = game->increaseTimer, counter = game->spawnCounter, angle = firstPlanet().angle;
     const int x = firstPlanet().x, y = firstPlanet().y;
+    // Only P is read: neither a click nor Escape does anything.
     rec::setMouse(firstPlanet().x, firstPlanet().y);
     rec::setKey(KEY_LBUTTON, true);
+    rec::setKey(KEY_ESCAPE, true);
     frames(50);
     rec::setKey(KEY_LBUTTON, false);
+    rec::setKey(KEY_ESCAPE, false);
     EXPECT_EQ(game->playState, Paused);
+    EXPECT_EQ(game->pendingScreen, NoScreen);
     EXPECT_EQ(game->days, days);
     EXPECT_EQ(game->timeMultiplier, multiplier);
     EXPECT_EQ(game->bonusTimer, bonus);
@@ -318,22 +363,33 @@ TEST_F(PlayRulesTest, AfterAWinEnterPlaysOnAndTheWinDoesNotComeBack) {
     EXPECT_EQ(game->pendingScreen, MainMenu);
 }
 
-TEST_F(PlayRulesTest, DaysAndTheMultiplierGrowByState) {
+TEST_F(PlayRulesTest, DaysTheMultiplierAndTheBodiesAdvanceByState) {
     struct Case {
         PlayState state;
         double daysPerGameDelta;
+        double motionPerGameDelta;  // share of gameDelta the bodies move by
     };
-    const Case cases[] = {{Running, 50}, {Won, 25}, {GameOver, 0}};
+    const Case cases[] = {{Running, 50, 1}, {AdjustOrbit, 50, 0.25}, {Won, 25, 1}, {GameOver, 0, 1}};
     for (const Case& c : cases) {
         restart();
         game->playState = c.state;
         game->hasWon = true;
         if (c.state == GameOver) game->planetsNeeded = 5;
+        if (c.state == AdjustOrbit) {
+            game->selectedBody = &firstPlanet();
+            firstPlanet().selected = true;
+        }
+        // A small angle keeps the float fine enough to show one frame's turn.
+        firstPlanet().angle = 1.0f;
+        firstPlanet().speed = 10.0f;
         const float multiplier = game->timeMultiplier, days = game->days;
         const double gameDelta = static_cast<float>(static_cast<double>(multiplier) * 0.01f);
         frame(0.01f);
+        EXPECT_EQ(game->playState, c.state);
         EXPECT_NEAR(game->days - days, c.daysPerGameDelta * gameDelta, 1e-6) << c.state;
         EXPECT_NEAR(game->timeMultiplier, multiplier + 0.00001, 1e-8) << c.state;
+        EXPECT_NEAR(firstPlanet().angle - 1.0, c.motionPerGameDelta * gameDelta * 10.0 * 0.1, 1e-6)
+            << c.state;
     }
 }
 

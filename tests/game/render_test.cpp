@@ -141,26 +141,29 @@ TEST_F(RenderTest, PlayShowsTheTimersMultiplierAndCountsAfterAReset) {
     find(next, "100 %");
 }
 
+// The calendar and the timer are cut to whole units; the multiplier is rounded.
 TEST_F(RenderTest, TimersAndCalendarAreShownWhole) {
     struct Case {
-        float days, increase;
-        const char *year, *month, *day, *timer;
+        float days, increase, multiplier;
+        const char *year, *month, *day, *timer, *percent;
     };
     const Case cases[] = {
-        {400.7f, 60.0f, "Year(s): 1", "Month(s): 1", "Day(s): 4", "Planet Increase: 1:00"},
-        {0.0f, 59.7f, "Year(s): 0", "Month(s): 0", "Day(s): 0", "Planet Increase: 0:59"},
-        {364.99f, 0.5f, "Year(s): 0", "Month(s): 11", "Day(s): 23", "Planet Increase: 0:00"},
-        {365.0f, 125.0f, "Year(s): 1", "Month(s): 0", "Day(s): 0", "Planet Increase: 2:05"},
-        {30.9f, -0.005f, "Year(s): 0", "Month(s): 0", "Day(s): 30", "Planet Increase: 0:00"},
-        {10950.0f, 9.0f, "Year(s): 30", "Month(s): 0", "Day(s): 0", "Planet Increase: 0:09"},
+        {400.7f, 60.0f, 0.1239f, "Year(s): 1", "Month(s): 1", "Day(s): 4", "Planet Increase: 1:00", "124 %"},
+        {0.0f, 59.7f, 0.0996f, "Year(s): 0", "Month(s): 0", "Day(s): 0", "Planet Increase: 0:59", "100 %"},
+        {364.99f, 0.5f, 0.1234f, "Year(s): 0", "Month(s): 11", "Day(s): 23", "Planet Increase: 0:00",
+         "123 %"},
+        {365.0f, 125.0f, 1.5f, "Year(s): 1", "Month(s): 0", "Day(s): 0", "Planet Increase: 2:05", "1500 %"},
+        {30.9f, -0.005f, 0.05f, "Year(s): 0", "Month(s): 0", "Day(s): 30", "Planet Increase: 0:00", "50 %"},
+        {10950.0f, 9.0f, 0.1f, "Year(s): 30", "Month(s): 0", "Day(s): 0", "Planet Increase: 0:09", "100 %"},
     };
     for (const Case& c : cases) {
         startPlay();
         game->days = c.days;
         game->increaseTimer = c.increase;
+        game->timeMultiplier = c.multiplier;
         const auto all = renderTexts();
-        for (const char* text : {c.year, c.month, c.day, c.timer})
-            EXPECT_NE(find(all, text), nullptr) << c.days;
+        for (const char* text : {c.year, c.month, c.day, c.timer, c.percent})
+            EXPECT_NE(find(all, text), nullptr) << c.days << " " << c.multiplier;
     }
 }
 

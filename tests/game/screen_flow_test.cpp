@@ -199,6 +199,15 @@ TEST_F(GameTest, EscapeFromRunningGoesBackToTheMenu) {
     startPlay();
     tap(KEY_ESCAPE);
     EXPECT_EQ(game->pendingScreen, MainMenu);
-    untilScreen(MainMenu);
+    // The Play screen stays live through the fade, its music playing until the switch.
+    int n = 0;
+    while (game->screen == Play && n < 2000) {
+        EXPECT_FALSE(rec::channel(game->playMusicChannel).paused) << "frame " << n;
+        frame();
+        ++n;
+    }
+    EXPECT_GE(n, 98);
     EXPECT_EQ(game->screen, MainMenu);
+    EXPECT_TRUE(rec::channel(game->playMusicChannel).paused);
+    EXPECT_FALSE(rec::channel(game->menuMusicChannel).paused);
 }
