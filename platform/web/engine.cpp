@@ -78,22 +78,26 @@ std::string format(const char* fmt, va_list args) {
 EM_JS(void, web_sleep, (double ms), {
     Asyncify.handleSleep(function(wakeUp) {
         var channel = Module.velkaroSleepChannel || (Module.velkaroSleepChannel = new MessageChannel());
-        var done = false;
+        var state = 0;  // 0: before the timer, 1: timer set, 2: awake
         var timer = 0;
         var finish = function() {
-            if (done) return;
-            done = true;
+            if (state == 2) return;
+            state = 2;
             clearTimeout(timer);
             Module.velkaroWake = null;
             wakeUp();
         };
-        Module.velkaroWake = finish;
         channel.port1.onmessage = function() {
-            if (ms > 0)
+            if (state == 0 && ms > 0) {
+                state = 1;
                 timer = setTimeout(finish, ms);
-            else
+            } else {
                 finish();
+            }
         };
+        // Called from event handlers that run inside the program: the loop goes on in a task
+        // of its own, after the handler has returned.
+        Module.velkaroWake = function() { channel.port2.postMessage(0); };
         channel.port2.postMessage(0);
     });
 });

@@ -88,6 +88,13 @@ function findPlanet(picture) {
   return best && [best.x, best.y];
 }
 
+function describe(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(4);
+  return `${sorted.length} frames, min ${at(0)} s, median ${at(0.5)} s, 90th percentile ${at(0.9)} s, ` +
+         `max ${at(1)} s`;
+}
+
 async function main() {
   const port = await freePort();
   await startServer(port);
@@ -174,6 +181,34 @@ async function main() {
   if (!play) fail('no HUD after Enter on "Start Game"');
   console.log(`play: HUD text pixels top ${near(play, '400x30+0+0')}, counts ${near(play, '220x130+0+465')}`);
 
+  // Frame times of plain play, with no screenshot taken meanwhile (taking one stalls the
+  // software renderer).
+  const quiet = await page.evaluate(async () => {
+    const from = Module._velkaro_frame_count();
+    await new Promise((r) => setTimeout(r, 3000));
+    const n = Module._velkaro_frame_count() - from;
+    return Module.frameTimes().slice(-n);
+  });
+  console.log(`frame times of 3 s of play: ${describe(quiet)}`);
+
+  // The page in the background: no frame runs; back in front, the first frame is an
+  // ordinary one, not the time away.
+  const away = await page.evaluate(async () => {
+    window.dispatchEvent(new Event('blur'));
+    await new Promise((r) => setTimeout(r, 200));
+    const from = Module._velkaro_frame_count();
+    await new Promise((r) => setTimeout(r, 1500));
+    const during = Module._velkaro_frame_count() - from;
+    window.dispatchEvent(new Event('focus'));
+    await new Promise((r) => setTimeout(r, 500));
+    const after = Module._velkaro_frame_count() - from - during;
+    return { during, after, first: Module.frameTimes().slice(-after)[0] };
+  });
+  if (away.during !== 0) fail(`${away.during} frames ran while the page was in the background`);
+  if (!(away.after > 0)) fail('no frame ran after the page came back');
+  if (!(away.first < 0.5)) fail(`the first frame after coming back took ${away.first} s, the time away included`);
+  console.log(`background: no frame for 1.5 s away; back in front, ${away.after} frames in 0.5 s, the first ${away.first.toFixed(4)} s`);
+
   // As a player does: pause, look for a planet, press the button on it and resume, so
   // the first running frame hit-tests where the screenshot saw it.
   const velocityShown = (file) => near(file, '380x30+420+0') > 200;
@@ -229,13 +264,10 @@ async function main() {
   const times = await page.evaluate(() => Module.frameTimes());
   const count = await page.evaluate(() => Module._velkaro_frame_count());
   check();
-  const sorted = [...times].sort((a, b) => a - b);
-  const pick = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const under = sorted.filter((t) => t < Math.fround(0.01));
-  console.log(`frame times over the last ${times.length} of ${count} frames: min ${sorted[0].toFixed(5)} s, ` +
-              `median ${pick(0.5).toFixed(5)} s, 90th percentile ${pick(0.9).toFixed(5)} s, ` +
-              `99th ${pick(0.99).toFixed(5)} s, max ${sorted[sorted.length - 1].toFixed(3)} s`);
-  if (under.length) fail(`${under.length} frame times under 0.01 s (the least ${sorted[0]})`);
+  const under = times.filter((t) => t < Math.fround(0.01));
+  console.log(`frame times of the whole session (last ${times.length} of ${count} frames, screenshots taken ` +
+              `meanwhile): ${describe(times)}`);
+  if (under.length) fail(`${under.length} frame times under 0.01 s (the least ${Math.min(...under)})`);
 
   await key('ArrowDown');
   await key('ArrowDown');
