@@ -1,7 +1,8 @@
 // The renderer: an orthographic 800 x 600 picture, origin top-left, drawn into an
 // offscreen colour buffer and shown letterboxed in the window. Quads and lines collect in
-// one vertex batch that is drawn only when the texture, blend mode or primitive changes,
-// or the frame ends; the batch streams through a ring in one vertex buffer.
+// the vertex batch shared with the browser engine, which hands over a run whenever the
+// texture, blend mode or primitive changes or the frame ends; runs stream through a ring in
+// one vertex buffer.
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
@@ -9,22 +10,25 @@
 #include <cstring>
 #include <vector>
 
+#include "common/vertex_batch.h"
 #include "core.h"
 #include "stats.h"
 
 namespace desktop {
 namespace {
 
-// 16-bit indices reach every vertex of a full batch.
-constexpr std::size_t kBatchQuads = 16384;
-constexpr std::size_t kBatchVertices = kBatchQuads * 4;
+using platform::BatchRun;
+using platform::Primitive;
+using platform::VertexBatch;
+
+constexpr std::size_t kBatchVertices = VertexBatch::kVertices;
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
 // only once the draws that read it last time are done (a fence each), so the buffer is never
 // reallocated and the driver never copies it.
 constexpr std::size_t kSegments = 4;
 constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
 
-enum class Primitive { Quads, Lines };
+void drawRun(const BatchRun& run);
 
 struct Renderer {
     bool started = false;
@@ -38,11 +42,7 @@ struct Renderer {
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;
 
-    std::vector<Vertex> batch;
-    std::size_t count = 0;
-    Primitive primitive = Primitive::Quads;
-    HTexture texture = 0;
-    std::int32_t blend = BLEND_DEFAULT;
+    VertexBatch batch{drawRun};
     std::size_t segment = 0;
     std::size_t segmentUsed = 0;  // vertices written into the current segment
     GLsync fences[kSegments] = {};
@@ -146,13 +146,7 @@ void buildBuffers(Renderer& r) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
 
-    // Every quad is two triangles over its corners in the order TL, TR, BR, BL.
-    std::vector<GLushort> indices(kBatchQuads * 6);
-    for (std::size_t q = 0; q < kBatchQuads; ++q) {
-        const auto base = static_cast<GLushort>(q * 4);
-        const GLushort corners[6] = {0, 1, 2, 2, 3, 0};
-        for (std::size_t i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
-    }
+    const std::vector<std::uint16_t> indices = platform::quadIndices(VertexBatch::kQuads);
     glGenBuffers(1, &r.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
@@ -189,51 +183,34 @@ void enterNextSegment(Renderer& r) {
     }
 }
 
-void flush() {
+// Copies the run into the ring and draws it from there: quads through the fixed quad
+// indices offset by a base vertex, lines straight from the buffer.
+void drawRun(const BatchRun& run) {
     Renderer& r = renderer();
-    if (r.count == 0) return;
-    if (r.segmentUsed + r.count > kBatchVertices) enterNextSegment(r);
+    if (r.segmentUsed + run.count > kBatchVertices) enterNextSegment(r);
     const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
-    const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
+    const auto bytes = static_cast<GLsizeiptr>(run.count * sizeof(Vertex));
     void* target =
         glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(Vertex)), bytes,
                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (target) {
-        std::memcpy(target, r.batch.data(), static_cast<std::size_t>(bytes));
+        std::memcpy(target, run.vertices, static_cast<std::size_t>(bytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
 
-        const GLuint name = textureName(r.texture);
+        const GLuint name = textureName(run.texture);
         glBindTexture(GL_TEXTURE_2D, name);
         glUniform1i(r.texturedLocation, name != 0);
-        glUniform1i(r.colourAddLocation, (r.blend & BLEND_COLORADD) != 0);
-        glBlendFunc(GL_SRC_ALPHA, (r.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+        glUniform1i(r.colourAddLocation, (run.blend & BLEND_COLORADD) != 0);
+        glBlendFunc(GL_SRC_ALPHA, (run.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
         const auto first = static_cast<GLint>(offset);
-        if (r.primitive == Primitive::Quads)
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(r.count / 4 * 6), GL_UNSIGNED_SHORT,
+        if (run.primitive == Primitive::Quads)
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.count / 4 * 6), GL_UNSIGNED_SHORT,
                                      nullptr, first);
         else
-            glDrawArrays(GL_LINES, first, static_cast<GLsizei>(r.count));
+            glDrawArrays(GL_LINES, first, static_cast<GLsizei>(run.count));
         ++r.current.drawCalls;
-        r.segmentUsed += r.count;
+        r.segmentUsed += run.count;
     }
-    r.count = 0;
-}
-
-// Makes room for `vertices` more in a batch of the given kind, drawing the batch so far
-// when the kind changes or it is full.
-Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
-    Renderer& r = renderer();
-    blend &= BLEND_COLORADD | BLEND_ALPHABLEND;
-    if (primitive != r.primitive || texture != r.texture || blend != r.blend ||
-        r.count + vertices > kBatchVertices) {
-        flush();
-        r.primitive = primitive;
-        r.texture = texture;
-        r.blend = blend;
-    }
-    Vertex* v = r.batch.data() + r.count;
-    r.count += vertices;
-    return v;
 }
 
 void present() {
@@ -276,7 +253,6 @@ bool rendererStartup() {
         rendererShutdown();
         return false;
     }
-    r.batch.resize(kBatchVertices);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -300,7 +276,7 @@ void rendererShutdown() {
 
 void rendererForget(HTexture texture) {
     Renderer& r = renderer();
-    if (r.started && r.count > 0 && r.texture == texture) flush();
+    if (r.started) r.batch.forget(texture);
 }
 
 FrameStats lastFrameStats() { return renderer().last; }
@@ -328,7 +304,7 @@ bool Engine::Gfx_BeginScene(std::uint32_t target) {
 void Engine::Gfx_EndScene() {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    desktop::flush();
+    r.batch.flush();
     desktop::present();
     r.last = r.current;
     r.inScene = false;
@@ -337,7 +313,7 @@ void Engine::Gfx_EndScene() {
 void Engine::Gfx_Clear(std::uint32_t color) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    desktop::flush();
+    r.batch.flush();
     const auto channel = [color](int shift) { return static_cast<float>((color >> shift) & 0xFFu) / 255.0f; };
     glClearColor(channel(16), channel(8), channel(0), channel(24));
     glClear(GL_COLOR_BUFFER_BIT);
@@ -346,22 +322,15 @@ void Engine::Gfx_Clear(std::uint32_t color) {
 void Engine::Gfx_RenderQuad(const Quad* quad) {
     desktop::Renderer& r = renderer();
     if (!r.inScene || !quad) return;
-    // With all four corners at alpha 0 every fragment has alpha 0, which leaves the picture
-    // as it was in every blend mode. The game's fade overlay is such a quad in most frames:
-    // drawing it would blend the whole screen for nothing.
-    if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
-    Vertex* v = desktop::reserve(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
-    std::memcpy(v, quad->v, sizeof quad->v);
-    ++r.current.quads;
+    // The game's fade overlay is fully transparent in most frames: the batch skips it
+    // instead of blending the whole screen for nothing.
+    if (r.batch.addQuad(*quad)) ++r.current.quads;
 }
 
 void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    Vertex* v = desktop::reserve(desktop::Primitive::Lines, 0, BLEND_DEFAULT, 2);
-    // Through pixel centres, so a line at whole coordinates covers exactly one row or column.
-    v[0] = Vertex{x1 + 0.5f, y1 + 0.5f, z, color, 0.0f, 0.0f};
-    v[1] = Vertex{x2 + 0.5f, y2 + 0.5f, z, color, 0.0f, 0.0f};
+    r.batch.addLine(x1, y1, x2, y2, color, z);
     ++r.current.lines;
 }
 
