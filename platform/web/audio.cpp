@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/handle_pool.h"
+#include "common/named_cache.h"
 #include "web.h"
 
 namespace web {
@@ -45,7 +45,6 @@ enum class SoundState { Decoding, Ready, Failed };
 struct Sound {
     std::string key;  // empty for sounds loaded from memory
     bool music = false;
-    int references = 0;
     SoundState state = SoundState::Decoding;
     ALuint buffer = 0;
     double seconds = 0;
@@ -72,9 +71,8 @@ struct Audio {
     int sourcesMade = 0;
     std::vector<ALuint> freeSources;
     std::uint64_t nextSerial = 1;
-    platform::HandlePool<Sound> sounds;
+    platform::NamedCache<Sound> sounds;
     platform::HandlePool<Channel> channels;
-    std::unordered_map<std::string, std::uint32_t> byName;
     std::vector<HChannel> finished;
 };
 
@@ -351,9 +349,8 @@ void releaseChannelsOf(std::uint32_t sound) {
 }
 
 std::string cacheKey(const char* name, bool music) {
-    std::string key = name;
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return (music ? "music:" : "effect:") + key;
+    // Music and effects of the same file are different objects.
+    return (music ? "music:" : "effect:") + platform::normaliseName(name);
 }
 
 std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
@@ -362,10 +359,7 @@ std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
     std::string key;
     if (!size) {
         key = cacheKey(filename, music);
-        if (auto it = a.byName.find(key); it != a.byName.end()) {
-            ++a.sounds.get(it->second)->references;
-            return it->second;
-        }
+        if (const std::uint32_t cached = a.sounds.take(key)) return cached;
     }
     std::string bytes;
     if (size) {
@@ -381,10 +375,8 @@ std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
     Sound s;
     s.key = key;
     s.music = music;
-    s.references = 1;
-    const std::uint32_t handle = a.sounds.add(std::move(s));
+    const std::uint32_t handle = a.sounds.add(std::move(s), key);
     if (!handle) return 0;
-    if (!key.empty()) a.byName[key] = handle;
     if (music) {
         a.sounds.get(handle)->state = SoundState::Ready;
         web_music_create(handle, bytes.data(), static_cast<int>(bytes.size()));
@@ -396,13 +388,13 @@ std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
 
 void freeSound(std::uint32_t handle, bool music) {
     Audio& a = audio();
-    Sound* s = a.sounds.get(handle);
-    if (!s || s->music != music || --s->references > 0) return;
-    releaseChannelsOf(handle);
-    if (s->music) web_music_free(handle);
-    if (s->buffer && deviceOpen()) alDeleteBuffers(1, &s->buffer);
-    if (!s->key.empty()) a.byName.erase(s->key);
-    a.sounds.remove(handle);
+    const Sound* s = a.sounds.get(handle);
+    if (!s || s->music != music) return;
+    a.sounds.release(handle, [handle](Sound& gone) {
+        releaseChannelsOf(handle);
+        if (gone.music) web_music_free(handle);
+        if (gone.buffer && deviceOpen()) alDeleteBuffers(1, &gone.buffer);
+    });
 }
 
 HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch, bool loop) {

@@ -10,10 +10,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "common/handle_pool.h"
+#include "common/named_cache.h"
 #include "common/picture_decoder.h"
 #include "common/vertex_batch.h"
 #include "web.h"
@@ -52,14 +51,9 @@ struct Texture {
     GLuint name = 0;
     int width = 0;
     int height = 0;
-    int references = 0;
-    std::string fileName;  // empty for pictures loaded from memory
 };
 
-struct Textures {
-    platform::HandlePool<Texture> pool;
-    std::unordered_map<std::string, HTexture> byName;
-};
+using Textures = platform::NamedCache<Texture>;
 
 Textures& textures() {
     static Textures& t = *new Textures;
@@ -181,7 +175,7 @@ bool buildFramebuffer(Renderer& r) {
 }
 
 GLuint textureName(HTexture texture) {
-    const Texture* t = textures().pool.get(texture);
+    const Texture* t = textures().get(texture);
     return t ? t->name : 0;
 }
 
@@ -208,13 +202,14 @@ void present() {
 
 void deleteTextures() {
     Textures& t = textures();
-    t.pool.forEach([](HTexture, Texture& texture) { glDeleteTextures(1, &texture.name); });
-    t.pool.clear();
-    t.byName.clear();
+    t.forEach([](HTexture, Texture& texture) { glDeleteTextures(1, &texture.name); });
+    t.clear();
 }
 
-// Decodes and uploads a picture; 0 with a log line when it is not one.
-HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& label) {
+// Decodes and uploads a picture, filed under `name` unless that is empty; 0 with a log line
+// when it is not a picture.
+HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
+    const std::string label = name.empty() ? "a picture in memory" : name;
     if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) {
         logf("Texture_Load: %s is empty or too large", label.c_str());
         return 0;
@@ -242,7 +237,6 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
     Texture texture;
     texture.width = width;
     texture.height = height;
-    texture.references = 1;
     glGenTextures(1, &texture.name);
     glBindTexture(GL_TEXTURE_2D, texture.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -258,7 +252,7 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    const HTexture handle = textures().pool.add(texture);
+    const HTexture handle = textures().add(texture, name);
     if (!handle) {
         logf("Texture_Load: too many textures for %s", label.c_str());
         glDeleteTextures(1, &texture.name);
@@ -377,46 +371,30 @@ HTexture Engine::Texture_Load(const char* filename, std::uint32_t size, bool mip
         web::logf("Texture_Load: the engine is not initiated");
         return 0;
     }
-    if (size != 0)
-        return web::create(reinterpret_cast<const unsigned char*>(filename), size, mipmap,
-                           "a picture in memory");
-    web::Textures& t = textures();
-    std::string name = filename;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (auto it = t.byName.find(name); it != t.byName.end()) {
-        ++t.pool.get(it->second)->references;
-        return it->second;
-    }
+    if (size != 0) return web::create(reinterpret_cast<const unsigned char*>(filename), size, mipmap, "");
+    const std::string name = platform::normaliseName(filename);
+    if (const HTexture cached = textures().take(name)) return cached;
     std::string bytes;
     if (!web::readResource(name, bytes)) {
         web::logf("Texture_Load: cannot find %s", filename);
         return 0;
     }
-    const HTexture handle =
-        web::create(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mipmap, name);
-    if (handle) {
-        t.pool.get(handle)->fileName = name;
-        t.byName[name] = handle;
-    }
-    return handle;
+    return web::create(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mipmap, name);
 }
 
 void Engine::Texture_Free(HTexture texture) {
-    web::Textures& t = textures();
-    web::Texture* entry = t.pool.get(texture);
-    if (!entry || --entry->references > 0) return;
-    renderer().batch.forget(texture);
-    glDeleteTextures(1, &entry->name);
-    if (!entry->fileName.empty()) t.byName.erase(entry->fileName);
-    t.pool.remove(texture);
+    textures().release(texture, [texture](web::Texture& t) {
+        renderer().batch.forget(texture);
+        glDeleteTextures(1, &t.name);
+    });
 }
 
 int Engine::Texture_GetWidth(HTexture texture, bool) {
-    const web::Texture* t = textures().pool.get(texture);
+    const web::Texture* t = textures().get(texture);
     return t ? t->width : 0;
 }
 
 int Engine::Texture_GetHeight(HTexture texture, bool) {
-    const web::Texture* t = textures().pool.get(texture);
+    const web::Texture* t = textures().get(texture);
     return t ? t->height : 0;
 }
