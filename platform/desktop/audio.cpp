@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/handle_pool.h"
+#include "common/named_cache.h"
 #include "core.h"
 #include "engine.h"
 #include "subsystems.h"
@@ -64,16 +64,12 @@ struct Pcm {
 };
 
 struct Effect {
-    std::string name;  // empty for effects loaded from memory
-    int references = 0;
     Pcm pcm;
     ALuint buffer = 0;  // made when a device is open
     double seconds = 0;
 };
 
 struct Stream {
-    std::string name;
-    int references = 0;
     std::string bytes;  // the compressed file
     long rate = 0;
     int channels = 0;
@@ -122,11 +118,9 @@ struct Audio {
     int sourcesMade = 0;
     std::vector<ALuint> freeSources;
     std::uint64_t nextSerial = 1;
-    platform::HandlePool<Effect> effects;
-    platform::HandlePool<Stream> streams;
+    platform::NamedCache<Effect> effects;
+    platform::NamedCache<Stream> streams;
     platform::HandlePool<Channel> channels;
-    std::unordered_map<std::string, HEffect> effectNames;
-    std::unordered_map<std::string, HStream> streamNames;
     std::vector<HChannel> finished;  // reused by audioFrame
 };
 
@@ -138,22 +132,6 @@ Audio& audio() {
 }
 
 bool deviceOpen() { return audio().context != nullptr; }
-
-std::string cacheKey(const char* name) {
-    std::string key = name;
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
-}
-
-// A sound already loaded under this name: one more reference to it, or 0.
-template <typename Pool>
-std::uint32_t takeCached(const std::unordered_map<std::string, std::uint32_t>& names, Pool& pool,
-                         const std::string& key) {
-    const auto cached = names.find(key);
-    if (cached == names.end()) return 0;
-    ++pool.get(cached->second)->references;
-    return cached->second;
-}
 
 // --- decoding ------------------------------------------------------------------------
 
@@ -665,8 +643,8 @@ HEffect Engine::Effect_Load(const char* filename, std::uint32_t size) {
     Audio& a = audio();
     std::string key;
     if (!size) {
-        key = cacheKey(filename);
-        if (const std::uint32_t cached = takeCached(a.effectNames, a.effects, key)) return cached;
+        key = platform::normaliseName(filename);
+        if (const std::uint32_t cached = a.effects.take(key)) return cached;
     }
     std::string bytes;
     if (!loadBytes(filename, size, bytes, "sound")) return 0;
@@ -677,25 +655,19 @@ HEffect Engine::Effect_Load(const char* filename, std::uint32_t size) {
         logf("Sound %s could not be decoded", name);
         return 0;
     }
-    e.name = key;
-    e.references = 1;
     e.seconds = static_cast<double>(e.pcm.samples.size() / e.pcm.channels) / e.pcm.rate;
-    const HEffect handle = a.effects.add(std::move(e));
+    const HEffect handle = a.effects.add(std::move(e), key);
     if (!handle) return 0;
     makeEffectBuffer(*a.effects.get(handle));
-    if (!key.empty()) a.effectNames[key] = handle;
     return handle;
 }
 
 void Engine::Effect_Free(HEffect effect) {
     using namespace desktop;
-    Audio& a = audio();
-    Effect* e = a.effects.get(effect);
-    if (!e || --e->references > 0) return;
-    releaseChannelsOf(effect, 0);
-    deleteEffectBuffer(*e);
-    if (!e->name.empty()) a.effectNames.erase(e->name);
-    a.effects.remove(effect);
+    audio().effects.release(effect, [effect](Effect& e) {
+        releaseChannelsOf(effect, 0);
+        deleteEffectBuffer(e);
+    });
 }
 
 HChannel Engine::Effect_Play(HEffect effect) { return Effect_PlayEx(effect); }
@@ -728,8 +700,8 @@ HStream Engine::Stream_Load(const char* filename, std::uint32_t size) {
     Audio& a = audio();
     std::string key;
     if (!size) {
-        key = cacheKey(filename);
-        if (const std::uint32_t cached = takeCached(a.streamNames, a.streams, key)) return cached;
+        key = platform::normaliseName(filename);
+        if (const std::uint32_t cached = a.streams.take(key)) return cached;
     }
     Stream s;
     if (!loadBytes(filename, size, s.bytes, "music")) return 0;
@@ -756,21 +728,12 @@ HStream Engine::Stream_Load(const char* filename, std::uint32_t size) {
         logf("Music %s is not a playable MP3 file", name);
         return 0;
     }
-    s.name = key;
-    s.references = 1;
-    const HStream handle = a.streams.add(std::move(s));
-    if (handle && !key.empty()) a.streamNames[key] = handle;
-    return handle;
+    return a.streams.add(std::move(s), key);
 }
 
 void Engine::Stream_Free(HStream stream) {
     using namespace desktop;
-    Audio& a = audio();
-    Stream* s = a.streams.get(stream);
-    if (!s || --s->references > 0) return;
-    releaseChannelsOf(0, stream);
-    if (!s->name.empty()) a.streamNames.erase(s->name);
-    a.streams.remove(stream);
+    audio().streams.release(stream, [stream](Stream&) { releaseChannelsOf(0, stream); });
 }
 
 HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
