@@ -1,26 +1,33 @@
-// The one Game lives in static storage and is built before main (engine reference, random
-// seed). It is torn down at exit by a handler registered when the entry has returned, so
-// it goes before every object that the engine and the bodies create on first use during
-// the run: exit handlers and static objects are undone in the reverse order of their
-// registration. A plain static Game would be destroyed after those and free its sounds
-// and bodies into caches that no longer exist.
+// The command line is read first: asking for help or the version, or a mistyped option,
+// must answer without taking an engine reference or opening a window.
+//
+// The one Game then lives in static storage. It is torn down at exit by a handler
+// registered when the entry has returned, so it goes before every object that the engine
+// and the bodies create on first use during the run: exit handlers and static objects are
+// undone in the reverse order of their registration. A plain static Game would be
+// destroyed after those and free its sounds and bodies into caches that no longer exist.
 #include <cstdlib>
+#include <iostream>
 #include <new>
 
+#include "app/options.h"
 #include "app/program.h"
 #include "game/game.h"
 
 namespace {
 
 alignas(Game) unsigned char storage[sizeof(Game)];
-Game& game = *new (storage) Game;
+Game* game = nullptr;
 
-void tearDownGame() { game.~Game(); }
+void tearDownGame() { game->~Game(); }
 
 }  // namespace
 
-int main() {
-    const int result = app::run(game);
+int main(int argc, char** argv) {
+    const app::Options options = app::parseOptions(argc, argv);
+    if (options.action != app::Options::Play) return app::answer(options, std::cout, std::cerr);
+    game = new (storage) Game;
+    const int result = app::run(*game, options.window);
     std::atexit(tearDownGame);
     return result;
 }

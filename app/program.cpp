@@ -30,7 +30,7 @@ bool renderCallback() {
 
 }  // namespace
 
-int run(Game& game) {
+int run(Game& game, WindowChoice window) {
     Engine* engine = engineCreate(ENGINE_VERSION);
     theGame = &game;
     theEngine = engine;
@@ -43,7 +43,11 @@ int run(Game& game) {
     engine->System_SetState(STATE_SCREENHEIGHT, 600);
     engine->System_SetState(STATE_SCREENBPP, 32);
     engine->System_SetState(STATE_HIDEMOUSE, true);
-    engine->System_SetState(STATE_WINDOWED, engine->Input_GetKeyState(KEY_SPACE));
+    // Space is read only when the command line left the choice open: on Wayland desktops the
+    // key cannot be read before the window exists, so the options are the way there.
+    const bool windowed = window == WindowChoice::SpaceHeld ? engine->Input_GetKeyState(KEY_SPACE)
+                                                            : window == WindowChoice::Windowed;
+    engine->System_SetState(STATE_WINDOWED, windowed);
 
     if (engine->System_Initiate()) {
         engine->Resource_AttachPack("Data.dat");

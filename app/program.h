@@ -6,9 +6,16 @@ struct Backdrop;
 
 namespace app {
 
-// Sets the engine up (windowed when Space is held at this moment), resets `game` and runs
-// the frame loop until the game asks to quit; then shuts the engine down. Always 0.
-int run(Game& game);
+// How the entry chooses between a window and full screen.
+enum class WindowChoice {
+    SpaceHeld,  // a window when Space is held at start-up, else full screen
+    Windowed,
+    FullScreen,
+};
+
+// Sets the engine up (window or full screen as `window` says), resets `game` and runs the
+// frame loop until the game asks to quit; then shuts the engine down. Always 0.
+int run(Game& game, WindowChoice window = WindowChoice::SpaceHeld);
 
 // The backdrop of the running program, as the frames left it.
 const Backdrop& backdrop();

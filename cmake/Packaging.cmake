@@ -8,6 +8,7 @@ if(TARGET velkaro)
   install(FILES ${VELKARO_DATA_PACK} DESTINATION ${CMAKE_INSTALL_DATADIR}/velkaro)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/velkaro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(DIRECTORY ${VELKARO_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/velkaro.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -26,4 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # itself is loaded by SDL at run time, so no linked library names it: it is added by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
+# Debian keeps manual pages compressed; a plain installation keeps the page as it is.
+set(CPACK_VELKARO_MANUAL_PAGE ${CMAKE_INSTALL_MANDIR}/man6/velkaro.6)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManual.cmake)
 include(CPack)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <string>
 
 #include "app/backdrop.h"
 #include "game/game.h"
@@ -71,6 +72,45 @@ TEST_F(ProgramTest, SetsTheEngineUpInOrderAndRunsTheGame) {
         // The entry gave its reference back: the Game's teardown releases the last ones.
         game.reset();
         EXPECT_EQ(rec::references(), 0);
+    }
+}
+
+// -w and -f decide whatever Space does; with neither, Space held at start-up decides. The
+// engine is set up with the same calls in the same order either way.
+TEST_F(ProgramTest, TheCommandLineChoiceComesBeforeSpace) {
+    struct Case {
+        app::WindowChoice choice;
+        bool spaceHeld;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {app::WindowChoice::SpaceHeld, false, false},  {app::WindowChoice::SpaceHeld, true, true},
+        {app::WindowChoice::Windowed, false, true},    {app::WindowChoice::Windowed, true, true},
+        {app::WindowChoice::FullScreen, false, false}, {app::WindowChoice::FullScreen, true, false},
+    };
+    for (const Case& c : cases) {
+        restart();
+        rec::setKey(KEY_SPACE, c.spaceHeld);
+        rec::setMaxFrames(2);
+
+        EXPECT_EQ(app::run(*game, c.choice), 0);
+
+        auto expected = kEngineStates;
+        expected.push_back(c.windowed ? "System_SetState(1, 1)" : "System_SetState(1, 0)");
+        expected.push_back("System_Initiate");
+        expected.push_back("Resource_AttachPack(Data.dat)");
+        const auto calls = rec::calls();
+        const std::string label =
+            "choice " + std::to_string(static_cast<int>(c.choice)) + ", space " + std::to_string(c.spaceHeld);
+        ASSERT_GE(calls.size(), expected.size()) << label;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), calls.begin())) << label;
+        EXPECT_EQ(
+            std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) { return call.rfind("System_SetState(1,", 0) == 0; }),
+            1)
+            << label;
+        EXPECT_EQ(rec::boolState(STATE_WINDOWED), c.windowed) << label;
+        EXPECT_EQ(rec::framesRun(), 2) << label;
     }
 }
 

@@ -44,6 +44,7 @@ expected="./usr/bin/velkaro
 ./usr/share/icons/hicolor/128x128/apps/velkaro.png
 ./usr/share/icons/hicolor/256x256/apps/velkaro.png
 ./usr/share/icons/hicolor/48x48/apps/velkaro.png
+./usr/share/man/man6/velkaro.6.gz
 ./usr/share/velkaro/Data.dat"
 listing=$(dpkg-deb -c "$deb")
 actual=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | LC_ALL=C sort)
@@ -58,4 +59,10 @@ kind=$(file -b "$out/unpacked/usr/bin/velkaro")
 echo "program: $kind"
 grep -q '^ELF 64-bit .*, stripped$' <<<"$kind" || fail "velkaro is not a stripped 64-bit program"
 cmp -s "$build/Data.dat" "$out/unpacked/usr/share/velkaro/Data.dat" || fail "packed Data.dat differs from the build's"
+# The manual page gzipped as Debian wants it: highest level (extra flags 02), neither the
+# file's name nor a time stamp inside (flags and time 0).
+manual="$out/unpacked/usr/share/man/man6/velkaro.6.gz"
+header=$(od -An -tx1 -N9 "$manual" | tr -d ' \n')
+[ "$header" = 1f8b08000000000002 ] || fail "velkaro.6.gz header $header: not gzip -9n"
+gzip -dc "$manual" | cmp -s - "$(dirname "$0")/../../packaging/velkaro.6" || fail "packed manual page differs from packaging/velkaro.6"
 echo "PASS"

@@ -28,12 +28,15 @@ $datadir/applications/velkaro.desktop
 $datadir/icons/hicolor/128x128/apps/velkaro.png
 $datadir/icons/hicolor/256x256/apps/velkaro.png
 $datadir/icons/hicolor/48x48/apps/velkaro.png
+$datadir/man/man6/velkaro.6
 $datadir/velkaro/Data.dat"
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "installed files differ:
 $(diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual") || true)"
 [ -x "$prefix/$bindir/velkaro" ] || fail "velkaro is not executable"
 cmp -s "$build/Data.dat" "$prefix/$datadir/velkaro/Data.dat" || fail "installed Data.dat differs from the build's"
+cmp -s "$(dirname "$0")/../../packaging/velkaro.6" "$prefix/$datadir/man/man6/velkaro.6" ||
+    fail "installed manual page differs from packaging/velkaro.6"
 
 for size in 48 128 256; do
     icon="$prefix/$datadir/icons/hicolor/${size}x${size}/apps/velkaro.png"
@@ -51,6 +54,8 @@ grep -qx 'Exec=velkaro' "$desktop" || fail "desktop entry does not run velkaro"
 grep -qx 'Icon=velkaro' "$desktop" || fail "desktop entry does not name the icon"
 grep -q '^Categories=.*Game;' "$desktop" || fail "desktop entry is not in the Game category"
 grep -q '^Comment=.' "$desktop" || fail "desktop entry has no comment"
+grep -qx 'Actions=windowed;' "$desktop" && grep -qx 'Exec=velkaro --windowed' "$desktop" ||
+    fail "desktop entry has no action playing in a window"
 
 # An unrelated working folder: nothing of the game in it or above it.
 elsewhere=$(mktemp -d)

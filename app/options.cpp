@@ -1,0 +1,119 @@
+#include "app/options.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace app {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velkaro [OPTION]...\n"
+    "Keep a solar system alive: reshape the planets' orbits before they collide.\n"
+    "\n"
+    "  -w, --windowed    play in an 800 x 600 window\n"
+    "  -f, --fullscreen  play full screen\n"
+    "  -h, --help        print this help and exit\n"
+    "      --version     print the version and exit\n"
+    "\n"
+    "With neither -w nor -f the game plays full screen, or in a window when Space is\n"
+    "held while it starts. Of -w and -f the last one given counts.\n"
+    "The keys and the files the game reads: man 6 velkaro\n";
+
+// The argument as the one line of a message: bytes that would move the terminal's cursor
+// or start another line are written as \xNN.
+std::string quoted(std::string_view argument) {
+    std::string out = "'";
+    for (const char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+Options misuse(std::string problem) {
+    Options options;
+    options.action = Options::Misuse;
+    options.problem = "velkaro: " + std::move(problem);
+    return options;
+}
+
+}  // namespace
+
+Options parseOptions(int argc, const char* const* argv) {
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i] ? argv[i] : "";
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
+            return misuse("unexpected argument " + quoted(argument));
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument.starts_with("--")) {
+            const std::string_view name = argument.substr(0, argument.find('='));
+            Options::Action action = Options::Play;
+            if (name == "--windowed")
+                options.window = WindowChoice::Windowed;
+            else if (name == "--fullscreen")
+                options.window = WindowChoice::FullScreen;
+            else if (name == "--help")
+                action = Options::Help;
+            else if (name == "--version")
+                action = Options::Version;
+            else
+                return misuse("unknown option " + quoted(argument));
+            if (name.size() != argument.size()) return misuse("option " + quoted(name) + " takes no value");
+            if (action != Options::Play) {
+                options.action = action;
+                return options;
+            }
+        } else {
+            for (const char letter : argument.substr(1)) {
+                if (letter == 'w') {
+                    options.window = WindowChoice::Windowed;
+                } else if (letter == 'f') {
+                    options.window = WindowChoice::FullScreen;
+                } else if (letter == 'h') {
+                    options.action = Options::Help;
+                    return options;
+                } else if (static_cast<unsigned char>(letter) >= 0x80) {
+                    // Part of a letter beyond ASCII: a byte of it alone would print as garbage.
+                    return misuse("unknown option " + quoted(argument));
+                } else {
+                    return misuse("unknown option " + quoted(std::string("-") + letter));
+                }
+            }
+        }
+    }
+    return options;
+}
+
+int answer(const Options& options, std::ostream& out, std::ostream& err) {
+    switch (options.action) {
+        case Options::Play:
+            return 0;
+        case Options::Misuse:
+            err << options.problem << '\n' << kUsage;
+            err.flush();
+            return 2;
+        case Options::Help:
+            out << kUsage;
+            break;
+        case Options::Version:
+            out << "velkaro " << VELKARO_VERSION << '\n';
+            break;
+    }
+    // A full disk or a closed pipe must not pass for a printed answer.
+    if (!out.flush()) {
+        err << "velkaro: cannot write to standard output\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace app
