@@ -4,10 +4,11 @@
 // game with its HUD, a planet picked where the screenshot shows it selects it (the
 // "Selected Planets Velocity" text of the orbit adjustment), the wheel changes its
 // velocity, a click lets it go, P pauses and resumes, Escape leads back to the menu and
-// Exit ends the program on the page. The canvas is shown at 1.5 times its size, so every
-// click also goes through the mapping from the shown canvas to the 800 x 600 picture.
-// A page error, an uncaught exception, a console error, a failed request or a request to
-// anywhere but the page's own server fails the test; so does a frame time under 0.01 s.
+// Exit ends the program on the page. F11 and Alt+Enter switch full screen and back; in the
+// background the game stops. The canvas is shown at 1.5 times its size, so every click also
+// goes through the mapping from the shown canvas to the 800 x 600 picture. A page error, an
+// uncaught exception, a console error, a failed request or a request to anywhere but the
+// page's own server fails the test; so does a frame time under 0.01 s.
 //
 // Usage: node session.mjs SITE_FOLDER OUT_FOLDER
 import { spawn, execFileSync } from 'node:child_process';
@@ -168,6 +169,19 @@ async function main() {
   if (!await untilShot(30, 'menu', highlighted(440))) fail('no main menu with "Start Game" highlighted');
   const toMenu = Date.now() - opened;
   console.log(`page ready (data loaded) after ${ready} ms; menu on screen ${toMenu} ms after opening the page`);
+
+  // F11 and Alt+Enter switch full screen both ways; Alt+Enter is not an Enter for the game.
+  const fullScreen = () => page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : null);
+  for (const [name, press] of [['F11', () => page.keyboard.press('F11')],
+                               ['Alt+Enter', () => page.keyboard.press('Alt+Enter')]]) {
+    for (const expected of ['stage', null]) {
+      await press();
+      await page.waitForFunction((id) => (document.fullscreenElement ? document.fullscreenElement.id : null) === id,
+                                 expected, { timeout: 5000 })
+        .catch(async () => fail(`${name}: full screen element ${await fullScreen()}, expected ${expected}`));
+    }
+  }
+  console.log('full screen: F11 and Alt+Enter switch the page to full screen and back');
 
   await key('ArrowDown');
   if (!await untilShot(5, 'menu-down', highlighted(490))) fail('Down does not move the highlight to "Instructions"');
