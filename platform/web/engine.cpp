@@ -159,8 +159,6 @@ Settings& settings() {
     return s;
 }
 
-bool initiated() { return life().initiated; }
-
 void logLine(const char* text) {
     std::string line = text ? text : "";
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();

@@ -6,9 +6,8 @@
 #include <GLES3/gl3.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstring>
+#include <cstddef>
 #include <string>
 #include <vector>
 

@@ -24,7 +24,6 @@ struct Settings {
 // Never destroyed: the game gives back textures and references from exit handlers, which
 // may run after our static objects would be gone.
 Settings& settings();
-bool initiated();
 
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* text);
