@@ -169,6 +169,11 @@ async function main() {
   if (!await untilShot(30, 'menu', highlighted(440))) fail('no main menu with "Start Game" highlighted');
   const toMenu = Date.now() - opened;
   console.log(`page ready (data loaded) after ${ready} ms; menu on screen ${toMenu} ms after opening the page`);
+  const musicPlaying = () => page.evaluate(
+    () => Object.values(Module.velkaroPlayers || {}).filter((p) => !p.element.paused && !p.element.ended).length);
+  await page.waitForFunction(
+    () => Object.values(Module.velkaroPlayers || {}).some((p) => !p.element.paused && p.element.currentTime > 0),
+    null, { timeout: 10000 }).catch(() => fail('no menu music playing'));
 
   // F11 and Alt+Enter switch full screen both ways; Alt+Enter is not an Enter for the game.
   const fullScreen = () => page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : null);
@@ -207,21 +212,27 @@ async function main() {
 
   // The page in the background: no frame runs; back in front, the first frame is an
   // ordinary one, not the time away.
+  if (await musicPlaying() !== 1) fail(`${await musicPlaying()} music tracks playing in the game, not one`);
   const away = await page.evaluate(async () => {
+    const playing = () => Object.values(Module.velkaroPlayers).filter((p) => !p.element.paused).length;
     window.dispatchEvent(new Event('blur'));
     await new Promise((r) => setTimeout(r, 200));
     const from = Module._velkaro_frame_count();
     await new Promise((r) => setTimeout(r, 1500));
     const during = Module._velkaro_frame_count() - from;
+    const musicAway = playing();
     window.dispatchEvent(new Event('focus'));
     await new Promise((r) => setTimeout(r, 500));
     const after = Module._velkaro_frame_count() - from - during;
-    return { during, after, first: Module.frameTimes().slice(-after)[0] };
+    return { during, after, first: Module.frameTimes().slice(-after)[0], musicAway, musicBack: playing() };
   });
   if (away.during !== 0) fail(`${away.during} frames ran while the page was in the background`);
+  if (away.musicAway !== 0 || away.musicBack !== 1)
+    fail(`music playing: ${away.musicAway} in the background, ${away.musicBack} back in front (0 and 1 expected)`);
   if (!(away.after > 0)) fail('no frame ran after the page came back');
   if (!(away.first < 0.5)) fail(`the first frame after coming back took ${away.first} s, the time away included`);
-  console.log(`background: no frame for 1.5 s away; back in front, ${away.after} frames in 0.5 s, the first ${away.first.toFixed(4)} s`);
+  console.log(`background: no frame and the music paused for 1.5 s away; back in front the music plays, ` +
+              `${away.after} frames in 0.5 s, the first ${away.first.toFixed(4)} s`);
 
   // As a player does: pause, look for a planet, press the button on it and resume, so
   // the first running frame hit-tests where the screenshot saw it.
@@ -293,7 +304,9 @@ async function main() {
   check();
   console.log('Exit ends the game: the page says so');
 
-  for (const line of log.filter((l) => /decoded in/.test(l))) console.log(`page log: ${line.replace(/^\w+: /, '')}`);
+  // Every picture, sound and file of the game was found and decoded.
+  const missing = log.filter((l) => /could not be decoded|Can't find|cannot find|cannot decode|Can't hold/.test(l));
+  if (missing.length) fail(`the game's data did not all load:\n${missing.join('\n')}`);
   let raw = 0, gz = 0;
   for (const name of fs.readdirSync(site)) {
     const bytes = fs.readFileSync(path.join(site, name));
