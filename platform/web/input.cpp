@@ -140,8 +140,11 @@ void inputStartup() {
     emscripten_set_mouseleave_callback(kCanvas, nullptr, EM_TRUE, onMouse);
     emscripten_set_mouseup_callback(window, nullptr, EM_FALSE, onWindowMouseUp);
     emscripten_set_wheel_callback(kCanvas, nullptr, EM_TRUE, onWheel);
-    emscripten_set_blur_callback(window, nullptr, EM_TRUE, onFocus);
-    emscripten_set_focus_callback(window, nullptr, EM_TRUE, onFocus);
+    // Not captured: the focus moving between the page's own elements (its button, the
+    // canvas) sends blur and focus events through the window's capture phase too, and the
+    // game must not stop for those.
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, onFocus);
+    emscripten_set_focus_callback(window, nullptr, EM_FALSE, onFocus);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)

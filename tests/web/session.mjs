@@ -186,7 +186,13 @@ async function main() {
         .catch(async () => fail(`${name}: full screen element ${await fullScreen()}, expected ${expected}`));
     }
   }
-  console.log('full screen: F11 and Alt+Enter switch the page to full screen and back');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage', null,
+                             { timeout: 5000 }).catch(() => fail('the full-screen button does not switch to full screen'));
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 })
+    .catch(() => fail('F11 does not leave the full screen the button entered'));
+  console.log('full screen: F11, Alt+Enter and the button switch the page to full screen and back');
 
   await key('ArrowDown');
   if (!await untilShot(5, 'menu-down', highlighted(490))) fail('Down does not move the highlight to "Instructions"');
