@@ -3,16 +3,15 @@
 // page scales the canvas. Quads and lines go through the shared vertex batch. WebGL has no
 // base-vertex draws and no buffer mapping: each run is uploaded to the start of the vertex
 // buffer and drawn from there, with the quad indices fixed once.
-#include <GLES3/gl3.h>
 #include <emscripten/html5.h>
 
-#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "common/gl_api.h"
 #include "common/named_cache.h"
-#include "common/picture_decoder.h"
+#include "common/picture_texture.h"
 #include "common/vertex_batch.h"
 #include "web.h"
 
@@ -21,9 +20,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-// Twice the largest picture of the game a side: a hostile header must not make the decoder
-// fill hundreds of megabytes.
-constexpr int kMaxPictureSide = 2048;
 
 void drawRun(const platform::BatchRun& run);
 
@@ -46,11 +42,7 @@ Renderer& renderer() {
     return r;
 }
 
-struct Texture {
-    GLuint name = 0;
-    int width = 0;
-    int height = 0;
-};
+using Texture = platform::PictureTexture;
 
 using Textures = platform::NamedCache<Texture>;
 
@@ -209,48 +201,8 @@ void deleteTextures() {
 // when it is not a picture.
 HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
     const std::string label = name.empty() ? "a picture in memory" : name;
-    if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) {
-        logf("Texture_Load: %s is empty or too large", label.c_str());
-        return 0;
-    }
-    int width = 0, height = 0;
-    if (!platform::pictureSize(bytes, size, width, height)) {
-        logf("Texture_Load: cannot decode %s (%s)", label.c_str(), platform::pictureFailure());
-        return 0;
-    }
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
-        logf("Texture_Load: %s is %d x %d pixels, outside 1 to %d", label.c_str(), width, height,
-             kMaxPictureSide);
-        return 0;
-    }
-    platform::Picture picture;
-    if (!platform::decodePicture(bytes, size, picture)) {
-        logf("Texture_Load: cannot decode %s (%s)", label.c_str(), platform::pictureFailure());
-        return 0;
-    }
-    if (picture.width != width || picture.height != height) {
-        logf("Texture_Load: %s decoded at another size than its header gives", label.c_str());
-        platform::freePicture(picture);
-        return 0;
-    }
     Texture texture;
-    texture.width = width;
-    texture.height = height;
-    glGenTextures(1, &texture.name);
-    glBindTexture(GL_TEXTURE_2D, texture.name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels);
-    platform::freePicture(picture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmap) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!platform::uploadPicture(bytes, size, mipmap, label, logf, texture)) return 0;
     const HTexture handle = textures().add(texture, name);
     if (!handle) {
         logf("Texture_Load: too many textures for %s", label.c_str());
