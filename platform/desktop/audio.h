@@ -92,7 +92,8 @@ struct Channel {
     HStream stream = 0;
     bool loop = false;
     bool paused = false;
-    std::uint64_t serial = 0;  // play order; the oldest finished channel is stolen first
+    bool pausedWhileAway = false;  // paused by the engine, not the game: resumes on return
+    std::uint64_t serial = 0;      // play order; the oldest finished channel is stolen first
     StreamPlayer* player = nullptr;
     // Time kept without a device: position at the last pause/resume/seek, and when.
     float pitch = 1.0f;

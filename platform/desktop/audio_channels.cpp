@@ -127,6 +127,32 @@ void releaseAllChannels() {
     for (HChannel h : all) releaseChannel(h);
 }
 
+void audioSuspend() {
+    std::vector<ALuint> sources;
+    audio().channels.forEach([&](HChannel, Channel& c) {
+        if (c.paused) return;
+        c.clockPos = clockPosition(c);
+        c.paused = true;
+        c.pausedWhileAway = true;
+        if (c.source && sourceState(c.source) == AL_PLAYING) sources.push_back(c.source);
+    });
+    // All at once, so that sounds meant to play together stay together.
+    if (!sources.empty()) alSourcePausev(static_cast<ALsizei>(sources.size()), sources.data());
+}
+
+void audioResume() {
+    std::vector<ALuint> sources;
+    const double now = clockSeconds();
+    audio().channels.forEach([&](HChannel, Channel& c) {
+        if (!c.pausedWhileAway) return;
+        c.pausedWhileAway = false;
+        c.paused = false;
+        c.clockSince = now;
+        if (c.source && sourceState(c.source) == AL_PAUSED) sources.push_back(c.source);
+    });
+    if (!sources.empty()) alSourcePlayv(static_cast<ALsizei>(sources.size()), sources.data());
+}
+
 }  // namespace desktop
 
 using desktop::audio;
