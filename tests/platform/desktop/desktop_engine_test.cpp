@@ -817,6 +817,8 @@ TEST_F(DesktopEngine, NoFrameRunsWhileThePlayerIsAway) {
         }
         EXPECT_TRUE(seen.cameBack) << c.what;
         EXPECT_EQ(seen.frames, trip.framesBefore + 1) << c.what;
+        std::printf("%s: first frame time back %.5f s after %.2f s away\n", c.what,
+                    static_cast<double>(firstDelta), trip.secondsAway);
         // One period of the cap, measured from the return, not the time away.
         EXPECT_GE(firstDelta, 0.01f) << c.what;
         EXPECT_LT(firstDelta, trip.secondsAway / 4) << c.what;
