@@ -87,6 +87,9 @@ differing() {
     # compare exits 1 when the pictures differ.
     { compare -metric AE "$1" "$2" null: 2>&1 || true; } | awk '{ printf "%d\n", $1 }'
 }
+# changed_from EARLIER LATER: the game has moved on (the stars alone change a good part of
+# the picture within a few frames).
+changed_from() { [ "$(differing "$1" "$2")" -gt 1000 ]; }
 
 # --- the process --------------------------------------------------------------------------
 
@@ -155,8 +158,7 @@ echo "focus elsewhere: $changed pixels changed over 3 s; CPU $away_cpu % of a co
 below "$away_cpu" 5 || fail "the game used $away_cpu % of a core while another window had the focus"
 
 xdotool windowactivate --sync "$window"
-goes_on() { [ "$(differing "$out/away-2.png" "$1")" -gt 1000 ]; }
-until_shot 5 back goes_on || fail "the game did not go on when its window was activated again"
+until_shot 5 back changed_from "$out/away-2.png" || fail "the game did not go on when its window was activated again"
 echo "focus back: $(differing "$out/away-2.png" "$out/back.png") pixels changed"
 
 # --- minimised ----------------------------------------------------------------------------
@@ -169,8 +171,7 @@ below "$minimised_cpu" 5 || fail "the game used $minimised_cpu % of a core while
 xdotool windowactivate --sync "$window"
 wait_for 5 active_is "$window" || fail "the window did not come back"
 shot restored-1
-goes_on() { [ "$(differing "$out/restored-1.png" "$1")" -gt 1000 ]; }
-until_shot 5 restored-2 goes_on || fail "the game did not go on after it was restored"
+until_shot 5 restored-2 changed_from "$out/restored-1.png" || fail "the game did not go on after it was restored"
 hud "$out/restored-2.png" || fail "no Play HUD after the window was restored"
 echo "restored: the game goes on"
 
