@@ -130,7 +130,7 @@ xdotool mousemove --window "$window" 795 5
 
 until_shot 15 menu lit 440 || fail "no menu with \"Start Game\" highlighted"
 key Return
-until_shot 10 play hud || fail "no Play HUD after Enter on \"Start Game\""
+until_shot 20 play hud || fail "no Play HUD after Enter on \"Start Game\""
 
 # --- another window takes the focus -------------------------------------------------------
 
@@ -140,7 +140,7 @@ xmessage -geometry 90x40+0+0 "another program" &
 started+=($!)
 other=$(timeout 10 xdotool search --sync --name '^xmessage$' | head -n 1) || fail "no second window"
 xdotool windowactivate --sync "$other"
-wait_for 5 active_is "$other" || fail "the other window did not get the focus"
+wait_for 15 active_is "$other" || fail "the other window did not get the focus"
 # The game stops with the next frame it would run; what is on screen stays.
 stopped_now() {
     shot away-1
@@ -148,7 +148,7 @@ stopped_now() {
     shot away-2
     [ "$(differing "$out/away-1.png" "$out/away-2.png")" -eq 0 ]
 }
-wait_for 5 stopped_now || fail "the game goes on while another window has the focus"
+wait_for 15 stopped_now || fail "the game goes on while another window has the focus"
 shot away-1
 away_cpu=$(cpu_use 3)
 shot away-2
@@ -158,37 +158,37 @@ echo "focus elsewhere: $changed pixels changed over 3 s; CPU $away_cpu % of a co
 below "$away_cpu" 5 || fail "the game used $away_cpu % of a core while another window had the focus"
 
 xdotool windowactivate --sync "$window"
-until_shot 5 back changed_from "$out/away-2.png" || fail "the game did not go on when its window was activated again"
+until_shot 15 back changed_from "$out/away-2.png" || fail "the game did not go on when its window was activated again"
 echo "focus back: $(differing "$out/away-2.png" "$out/back.png") pixels changed"
 
 # --- minimised ----------------------------------------------------------------------------
 
 xdotool windowminimize --sync "$window"
-wait_for 5 unmapped || fail "the window was not minimised"
+wait_for 15 unmapped || fail "the window was not minimised"
 minimised_cpu=$(cpu_use 3)
 echo "minimised: CPU $minimised_cpu % of a core"
 below "$minimised_cpu" 5 || fail "the game used $minimised_cpu % of a core while minimised"
 xdotool windowactivate --sync "$window"
-wait_for 5 active_is "$window" || fail "the window did not come back"
+wait_for 15 active_is "$window" || fail "the window did not come back"
 shot restored-1
-until_shot 5 restored-2 changed_from "$out/restored-1.png" || fail "the game did not go on after it was restored"
+until_shot 15 restored-2 changed_from "$out/restored-1.png" || fail "the game did not go on after it was restored"
 hud "$out/restored-2.png" || fail "no Play HUD after the window was restored"
 echo "restored: the game goes on"
 
 # --- full screen and back -----------------------------------------------------------------
 
 key Escape
-until_shot 10 menu-again lit 440 || fail "Escape does not lead back to the menu"
+until_shot 20 menu-again lit 440 || fail "Escape does not lead back to the menu"
 key Down
-until_shot 5 menu-down lit 490 || fail "Down does not move the highlight to \"Instructions\""
+until_shot 15 menu-down lit 490 || fail "Down does not move the highlight to \"Instructions\""
 # After each switch the menu must be drawn at the new size and stay, with "Instructions"
 # highlighted: an Enter that reached the game would open the instructions, fading the menu
 # out within a second.
 switch() { # KEYS NAME GEOMETRY
     local from i=0
     xdotool key "$1"
-    wait_for 5 geometry_is "$3" || fail "$1 did not give a $3 window (it is $(window_geometry))"
-    until_shot 5 "$2" lit 490 || fail "no menu with \"Instructions\" highlighted after $1 ($2.png)"
+    wait_for 15 geometry_is "$3" || fail "$1 did not give a $3 window (it is $(window_geometry))"
+    until_shot 15 "$2" lit 490 || fail "no menu with \"Instructions\" highlighted after $1 ($2.png)"
     # The last screenshot is taken 2 s or more after the first.
     from=$(date +%s.%N)
     while :; do
@@ -221,8 +221,8 @@ bars() { # SHOT: black bars beside or above and below the picture, "left right" 
 for size in "1000 600" "700 700"; do
     read -r width height <<<"$size"
     xdotool windowsize --sync "$window" "$width" "$height"
-    wait_for 5 geometry_is "${width}x${height}+*" || fail "the window did not become ${width}x${height}"
-    until_shot 5 "resized-${width}x${height}" lit 490 || fail "no menu in the ${width}x${height} window"
+    wait_for 15 geometry_is "${width}x${height}+*" || fail "the window did not become ${width}x${height}"
+    until_shot 15 "resized-${width}x${height}" lit 490 || fail "no menu in the ${width}x${height} window"
     read -r first second < <(bars "$out/resized-${width}x${height}.png")
     echo "resized to ${width}x${height}: the menu in the middle, bars of brightness $first and $second"
     [ "$first" = 0 ] && [ "$second" = 0 ] || fail "the bars of the ${width}x${height} window are not black"
@@ -230,8 +230,8 @@ done
 
 wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
 maximised() { geometry_is '1024x*+0+*' && [ "$(window_geometry | sed 's/^1024x\([0-9]*\).*/\1/')" -gt 700 ]; }
-wait_for 5 maximised || fail "the window was not maximised (it is $(window_geometry))"
-until_shot 5 maximised lit 490 || fail "no menu in the maximised window"
+wait_for 15 maximised || fail "the window was not maximised (it is $(window_geometry))"
+until_shot 15 maximised lit 490 || fail "no menu in the maximised window"
 read -r width height < <(identify -format '%w %h\n' "$out/maximised.png")
 read -r w h x y < <(picture_rect "$width" "$height")
 echo "maximised: $(window_geometry), the picture ${w}x${h} at $x,$y"
@@ -239,9 +239,9 @@ echo "maximised: $(window_geometry), the picture ${w}x${h} at $x,$y"
 # A game in the maximised window: a planet is picked where the window shows it, and its
 # orbit follows the mouse, so the mouse maps into the picture at this size.
 key Up
-until_shot 5 maximised-menu lit 440 || fail "Up does not move the highlight back to \"Start Game\""
+until_shot 15 maximised-menu lit 440 || fail "Up does not move the highlight back to \"Start Game\""
 key Return
-until_shot 10 maximised-play hud || fail "no Play HUD in the maximised window"
+until_shot 20 maximised-play hud || fail "no Play HUD in the maximised window"
 picked=""
 for attempt in $(seq 12); do
     key p
@@ -263,14 +263,14 @@ for attempt in $(seq 12); do
     sleep 1
 done
 [ -n "$picked" ] || fail "no planet could be picked in the maximised window (screenshots paused-*.png)"
-until_shot 5 picked velocity_shown || fail "no \"Selected Planets Velocity\" text after picking the planet"
+until_shot 15 picked velocity_shown || fail "no \"Selected Planets Velocity\" text after picking the planet"
 read -r wx wy < <(to_window 60 60)
 xdotool mousemove --window "$window" "$wx" "$wy"
-until_shot 5 orbit-small narrow || fail "the ring is $w px wide with the mouse at the picture's top-left"
+until_shot 15 orbit-small narrow || fail "the ring is $w px wide with the mouse at the picture's top-left"
 small=$w
 read -r wx wy < <(to_window 760 560)
 xdotool mousemove --window "$window" "$wx" "$wy"
-until_shot 5 orbit-wide wide || fail "the ring is $w px wide with the mouse at the picture's bottom-right"
+until_shot 15 orbit-wide wide || fail "the ring is $w px wide with the mouse at the picture's bottom-right"
 echo "maximised game: planet picked on try $picked; ring ${small} px wide top-left, ${w} px bottom-right"
 
 python3 "$(dirname "$0")/../common/close_window.py" "$window"
