@@ -1,13 +1,18 @@
 // The renderer: an orthographic 800 x 600 picture, origin top-left, drawn into an
 // offscreen colour buffer and shown letterboxed in the window. Quads and lines collect in
 // one vertex batch that is drawn only when the texture, blend mode or primitive changes,
-// or the frame ends; the batch streams through a ring in one vertex buffer.
+// or the frame ends; the batch streams through a ring in one vertex buffer. Each batch is
+// drawn with the cheapest texture filtering that gives its quads the same pixels as full
+// filtering: on a software rasteriser the big backdrop quads cost most of a frame.
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "common/quad_filtering.h"
 #include "core.h"
 #include "stats.h"
 
@@ -18,19 +23,34 @@ namespace {
 constexpr std::size_t kBatchQuads = 16384;
 constexpr std::size_t kBatchVertices = kBatchQuads * 4;
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
-// only once the draws that read it last time are done (a fence each), so the buffer is never
-// reallocated and the driver never copies it.
+// only once the frame that wrote it last is done, so the buffer is never reallocated and the
+// driver never copies it. Frames are fenced as they end: a fence in the middle of a frame
+// makes a software rasteriser draw the frame in two parts and wait for the first, which
+// costs more than the frame's own drawing.
 constexpr std::size_t kSegments = 4;
 constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
+// Frames the driver may still be working on; an older frame is waited for.
+constexpr std::size_t kFramesInFlight = 3;
+// A second is generous for a driver that is still working; past that, drawing on beats
+// hanging.
+constexpr GLuint64 kFenceWaitNanoseconds = 1000000000;
 
 enum class Primitive { Quads, Lines };
+
+using platform::Filtering;
+
+// One small program per way of colouring rather than one with switches: a software
+// rasteriser runs both sides of a branch for every pixel.
+enum Program { PlainColour, TextureTimesColour, TexturePlusColour, ProgramCount };
 
 struct Renderer {
     bool started = false;
     bool inScene = false;
-    GLuint program = 0;
-    GLint texturedLocation = -1;
-    GLint colourAddLocation = -1;
+    GLuint programs[ProgramCount] = {};
+    GLuint currentProgram = 0;
+    // Sampler objects that override a texture's own filtering for a batch that needs less.
+    GLuint nearestSampler = 0;
+    GLuint linearSampler = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
@@ -42,9 +62,17 @@ struct Renderer {
     Primitive primitive = Primitive::Quads;
     HTexture texture = 0;
     std::int32_t blend = BLEND_DEFAULT;
+    bool textured = false;  // the batch's texture is live; drawing holds it
+    TextureForDrawing drawing{};
+    Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
     std::size_t segment = 0;
-    std::size_t segmentUsed = 0;  // vertices written into the current segment
-    GLsync fences[kSegments] = {};
+    std::size_t segmentUsed = 0;                 // vertices written into the current segment
+    std::uint64_t frame = 1;                     // counts the frames begun; 0 stands for none
+    std::uint64_t segmentFrame[kSegments] = {};  // the frame that last wrote each segment
+    struct FrameFence {
+        GLsync sync = nullptr;
+        std::uint64_t frame = 0;
+    } frameFences[kFramesInFlight];
 
     FrameStats current;
     FrameStats last;
@@ -68,22 +96,34 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+const char* const kFragmentShaders[ProgramCount] = {
+    R"(#version 330 core
+in vec4 vColour;
+out vec4 fragColour;
+void main() {
+    fragColour = vColour;
+}
+)",
+    R"(#version 330 core
 in vec4 vColour;
 in vec2 vUv;
 uniform sampler2D picture;
-uniform bool textured;
-uniform bool colourAdd;
 out vec4 fragColour;
 void main() {
-    if (!textured) {
-        fragColour = vColour;
-        return;
-    }
-    vec4 t = texture(picture, vUv);
-    fragColour = colourAdd ? vec4(t.rgb + vColour.rgb, t.a * vColour.a) : t * vColour;
+    fragColour = texture(picture, vUv) * vColour;
 }
-)";
+)",
+    R"(#version 330 core
+in vec4 vColour;
+in vec2 vUv;
+uniform sampler2D picture;
+out vec4 fragColour;
+void main() {
+    vec4 t = texture(picture, vUv);
+    fragColour = vec4(t.rgb + vColour.rgb, t.a * vColour.a);
+}
+)",
+};
 
 GLuint compile(GLenum type, const char* source) {
     const GLuint shader = glCreateShader(type);
@@ -101,33 +141,53 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
-bool buildProgram(Renderer& r) {
+GLuint buildProgram(const char* fragmentShader) {
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
-        return false;
+        return 0;
     }
-    r.program = glCreateProgram();
-    glAttachShader(r.program, vs);
-    glAttachShader(r.program, fs);
-    glLinkProgram(r.program);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(r.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char text[1024] = {};
-        glGetProgramInfoLog(r.program, sizeof text, nullptr, text);
+        glGetProgramInfoLog(program, sizeof text, nullptr, text);
         logf("Renderer: shaders do not link: %s", text);
-        return false;
+        glDeleteProgram(program);
+        return 0;
     }
-    r.texturedLocation = glGetUniformLocation(r.program, "textured");
-    r.colourAddLocation = glGetUniformLocation(r.program, "colourAdd");
-    glUseProgram(r.program);
-    glUniform1i(glGetUniformLocation(r.program, "picture"), 0);
+    if (const GLint picture = glGetUniformLocation(program, "picture"); picture >= 0) {
+        glUseProgram(program);
+        glUniform1i(picture, 0);
+    }
+    return program;
+}
+
+bool buildPrograms(Renderer& r) {
+    for (int p = 0; p < ProgramCount; ++p) {
+        r.programs[p] = buildProgram(kFragmentShaders[p]);
+        if (!r.programs[p]) return false;
+    }
+    r.currentProgram = 0;
     return true;
+}
+
+GLuint buildSampler(GLint filter) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return sampler;
 }
 
 void buildBuffers(Renderer& r) {
@@ -175,23 +235,40 @@ bool buildFramebuffer(Renderer& r) {
     return true;
 }
 
+void waitFor(GLsync sync) { glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNanoseconds); }
+
 void enterNextSegment(Renderer& r) {
-    r.fences[r.segment] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     r.segment = (r.segment + 1) % kSegments;
     r.segmentUsed = 0;
-    if (GLsync fence = r.fences[r.segment]) {
-        // Written a whole ring ago: normally long done. A second is generous for a driver
-        // that is still working; past that, drawing on beats hanging.
-        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
-        glDeleteSync(fence);
-        r.fences[r.segment] = nullptr;
+    const std::uint64_t written = r.segmentFrame[r.segment];
+    if (written == r.frame) {
+        // A frame of more vertices than the ring holds comes round to its own beginning.
+        GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        waitFor(sync);
+        glDeleteSync(sync);
+    } else {
+        // A frame older than those fenced was waited for when its fence went.
+        for (const Renderer::FrameFence& f : r.frameFences)
+            if (f.sync && f.frame == written) waitFor(f.sync);
     }
+}
+
+// Fences the frame that ends; the oldest frame still fenced is waited for first.
+void fenceFrame(Renderer& r) {
+    Renderer::FrameFence& slot = r.frameFences[r.frame % kFramesInFlight];
+    if (slot.sync) {
+        waitFor(slot.sync);
+        glDeleteSync(slot.sync);
+    }
+    slot = {glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), r.frame};
+    ++r.frame;
 }
 
 void flush() {
     Renderer& r = renderer();
     if (r.count == 0) return;
     if (r.segmentUsed + r.count > kBatchVertices) enterNextSegment(r);
+    r.segmentFrame[r.segment] = r.frame;
     const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
     const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
     void* target =
@@ -201,10 +278,20 @@ void flush() {
         std::memcpy(target, r.batch.data(), static_cast<std::size_t>(bytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
 
-        const GLuint name = textureName(r.texture);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glUniform1i(r.texturedLocation, name != 0);
-        glUniform1i(r.colourAddLocation, (r.blend & BLEND_COLORADD) != 0);
+        const Program program = !r.textured                       ? PlainColour
+                                : (r.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
+                                                                  : TextureTimesColour;
+        if (r.currentProgram != r.programs[program]) {
+            r.currentProgram = r.programs[program];
+            glUseProgram(r.currentProgram);
+        }
+        if (r.textured) {
+            if (r.filtering == Filtering::Full) textureDrawnSmaller(r.texture);
+            glBindTexture(GL_TEXTURE_2D, r.drawing.name);
+            glBindSampler(0, r.filtering == Filtering::Nearest  ? r.nearestSampler
+                             : r.filtering == Filtering::Linear ? r.linearSampler
+                                                                : 0);
+        }
         glBlendFunc(GL_SRC_ALPHA, (r.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
         const auto first = static_cast<GLint>(offset);
         if (r.primitive == Primitive::Quads)
@@ -229,6 +316,8 @@ Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::
         r.primitive = primitive;
         r.texture = texture;
         r.blend = blend;
+        r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
+        r.filtering = Filtering::Nearest;
     }
     Vertex* v = r.batch.data() + r.count;
     r.count += vertices;
@@ -272,10 +361,12 @@ bool rendererStartup() {
              epoxy_gl_version() % 10);
         return false;
     }
-    if (!buildProgram(r)) {
+    if (!buildPrograms(r)) {
         rendererShutdown();
         return false;
     }
+    r.nearestSampler = buildSampler(GL_NEAREST);
+    r.linearSampler = buildSampler(GL_LINEAR);
     buildBuffers(r);
     if (!buildFramebuffer(r)) {
         rendererShutdown();
@@ -292,9 +383,12 @@ bool rendererStartup() {
 
 void rendererShutdown() {
     Renderer& r = renderer();
-    for (GLsync fence : r.fences)
-        if (fence) glDeleteSync(fence);
-    if (r.program) glDeleteProgram(r.program);
+    for (const Renderer::FrameFence& f : r.frameFences)
+        if (f.sync) glDeleteSync(f.sync);
+    for (GLuint program : r.programs)
+        if (program) glDeleteProgram(program);
+    if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
+    if (r.linearSampler) glDeleteSamplers(1, &r.linearSampler);
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
@@ -340,6 +434,7 @@ void Engine::Gfx_EndScene() {
     if (!r.inScene) return;
     desktop::flush();
     desktop::present();
+    desktop::fenceFrame(r);
     r.last = r.current;
     r.inScene = false;
 }
@@ -362,6 +457,9 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
     Vertex* v = desktop::reserve(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
     std::memcpy(v, quad->v, sizeof quad->v);
+    if (r.textured && r.filtering != platform::Filtering::Full)
+        r.filtering =
+            std::max(r.filtering, platform::filteringFor(quad->v, r.drawing.width, r.drawing.height));
     ++r.current.quads;
 }
 

@@ -1,5 +1,6 @@
 // Textures: pictures decoded with stb_image and uploaded as RGBA. A file name loaded again
-// returns the same handle with one more reference.
+// returns the same handle with one more reference. Mipmaps are made when a picture loaded
+// with them is first drawn smaller than it is; the game's two such pictures never are.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ struct Texture {
     int width = 0;
     int height = 0;
     int references = 0;
+    bool mipmapWanted = false;
+    bool mipmapsMade = false;
     std::string fileName;  // empty for pictures loaded from memory
 };
 
@@ -82,6 +85,7 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
     texture.width = width;
     texture.height = height;
     texture.references = 1;
+    texture.mipmapWanted = mipmap;
     glGenTextures(1, &texture.name);
     glBindTexture(GL_TEXTURE_2D, texture.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -92,12 +96,7 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
     // Linear filtering samples a texel's centre exactly when a quad sits on whole pixels at
     // scale 1, so such a picture shows each texel once; scaled or turned pictures stay smooth.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmap) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     const HTexture handle = textures().pool.add(texture);
     if (!handle) {
@@ -116,9 +115,20 @@ void texturesShutdown() {
     t.byName.clear();
 }
 
-unsigned textureName(HTexture texture) {
+bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
     const Texture* t = textures().pool.get(texture);
-    return t ? t->name : 0;
+    if (!t) return false;
+    drawing = {t->name, t->width, t->height};
+    return true;
+}
+
+void textureDrawnSmaller(HTexture texture) {
+    Texture* t = textures().pool.get(texture);
+    if (!t || !t->mipmapWanted || t->mipmapsMade) return;
+    t->mipmapsMade = true;
+    glBindTexture(GL_TEXTURE_2D, t->name);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 }  // namespace desktop
