@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/quad_outline.h"
 #include "engine.h"
 
 namespace desktop {
@@ -84,6 +85,9 @@ struct TextureForDrawing {
     unsigned name;
     int width;
     int height;
+    bool mipmapped;   // loaded with mipmaps
+    bool hasOutline;  // its edges or corners are see-through: quads of it may be trimmed
+    platform::PictureOutline outline;
 };
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing);
 // The texture is about to be drawn smaller than it is: makes its mipmaps if it was loaded

@@ -83,12 +83,15 @@ Renderer& renderer() {
     return r;
 }
 
+// The picture is flat (w is 1 everywhere): colours and texture coordinates interpolated
+// without perspective are the same values, and a software rasteriser spares a division
+// and a product per value and pixel.
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec4 colour;  // the bytes of 0xAARRGGBB in memory: B, G, R, A
 layout(location = 2) in vec2 uv;
-out vec4 vColour;
-out vec2 vUv;
+noperspective out vec4 vColour;
+noperspective out vec2 vUv;
 void main() {
     gl_Position = vec4(position.x / 400.0 - 1.0, 1.0 - position.y / 300.0, 0.0, 1.0);
     vColour = colour.bgra;
@@ -98,15 +101,15 @@ void main() {
 
 const char* const kFragmentShaders[ProgramCount] = {
     R"(#version 330 core
-in vec4 vColour;
+noperspective in vec4 vColour;
 out vec4 fragColour;
 void main() {
     fragColour = vColour;
 }
 )",
     R"(#version 330 core
-in vec4 vColour;
-in vec2 vUv;
+noperspective in vec4 vColour;
+noperspective in vec2 vUv;
 uniform sampler2D picture;
 out vec4 fragColour;
 void main() {
@@ -114,8 +117,8 @@ void main() {
 }
 )",
     R"(#version 330 core
-in vec4 vColour;
-in vec2 vUv;
+noperspective in vec4 vColour;
+noperspective in vec2 vUv;
 uniform sampler2D picture;
 out vec4 fragColour;
 void main() {
@@ -305,9 +308,9 @@ void flush() {
     r.count = 0;
 }
 
-// Makes room for `vertices` more in a batch of the given kind, drawing the batch so far
-// when the kind changes or it is full.
-Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
+// Makes the open batch one of the given kind with room for `vertices` more, drawing the
+// batch so far when the kind changes or it is full.
+void openBatch(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
     Renderer& r = renderer();
     blend &= BLEND_COLORADD | BLEND_ALPHABLEND;
     if (primitive != r.primitive || texture != r.texture || blend != r.blend ||
@@ -319,9 +322,21 @@ Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::
         r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
         r.filtering = Filtering::Nearest;
     }
+}
+
+Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
+    Renderer& r = renderer();
+    openBatch(primitive, texture, blend, vertices);
     Vertex* v = r.batch.data() + r.count;
     r.count += vertices;
     return v;
+}
+
+// Adds one quad's corners to a batch of the quad's kind, filtered at least as `filtering`.
+void putQuad(const Quad& quad, const Vertex (&corners)[4], Filtering filtering) {
+    Renderer& r = renderer();
+    std::memcpy(reserve(Primitive::Quads, quad.tex, quad.blend, 4), corners, sizeof corners);
+    r.filtering = std::max(r.filtering, filtering);
 }
 
 // Shows the picture letterboxed in the window's drawable: every pixel of it on a HiDPI
@@ -349,6 +364,15 @@ void present() {
                       whole ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window());
     glBindFramebuffer(GL_FRAMEBUFFER, r.framebuffer);
+}
+
+// Trimming a quad draws three: worth it where the pixels saved outweigh the corners added.
+constexpr float kSmallestTrimmedArea = 48.0f * 48.0f;
+
+bool worthTrimming(const Vertex (&v)[4]) {
+    const float area =
+        std::fabs((v[1].x - v[0].x) * (v[3].y - v[0].y) - (v[1].y - v[0].y) * (v[3].x - v[0].x));
+    return area >= kSmallestTrimmedArea;
 }
 
 }  // namespace
@@ -399,7 +423,10 @@ void rendererShutdown() {
 
 void rendererForget(HTexture texture) {
     Renderer& r = renderer();
-    if (r.started && r.count > 0 && r.texture == texture) flush();
+    if (!r.started || r.texture != texture) return;
+    flush();
+    // Later quads of the freed handle in this batch draw as plain colours.
+    r.textured = false;
 }
 
 void rendererPresentAgain() {
@@ -455,12 +482,25 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     // as it was in every blend mode. The game's fade overlay is such a quad in most frames:
     // drawing it would blend the whole screen for nothing.
     if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
-    Vertex* v = desktop::reserve(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
-    std::memcpy(v, quad->v, sizeof quad->v);
-    if (r.textured && r.filtering != platform::Filtering::Full)
-        r.filtering =
-            std::max(r.filtering, platform::filteringFor(quad->v, r.drawing.width, r.drawing.height));
+    desktop::openBatch(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
     ++r.current.quads;
+    if (!r.textured) {
+        desktop::putQuad(*quad, quad->v, platform::Filtering::Nearest);
+        return;
+    }
+    const desktop::TextureForDrawing& t = r.drawing;
+    const platform::Filtering filtering = platform::filteringFor(quad->v, t.width, t.height);
+    Vertex pieces[3][4];
+    int count = 0;
+    // Mipmaps blend texels from further away than the outline allows for.
+    if (t.hasOutline && !(t.mipmapped && filtering == platform::Filtering::Full) &&
+        desktop::worthTrimming(quad->v))
+        count = platform::trimToOutline(quad->v, t.outline, t.width, t.height, pieces);
+    if (count == 0) {
+        desktop::putQuad(*quad, quad->v, filtering);
+        return;
+    }
+    for (int i = 0; i < count; ++i) desktop::putQuad(*quad, pieces[i], filtering);
 }
 
 void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {

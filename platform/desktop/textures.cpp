@@ -19,6 +19,9 @@ namespace {
 // Twice the largest picture of the game a side: a hostile header must not make the decoder
 // fill hundreds of megabytes.
 constexpr int kMaxPictureSide = 2048;
+// Pictures up to this size are looked at for see-through edges: particles and sprites are
+// small, and a big picture would cost start-up time to look at.
+constexpr int kMaxOutlinedSide = 256;
 
 struct Texture {
     GLuint name = 0;
@@ -27,6 +30,8 @@ struct Texture {
     int references = 0;
     bool mipmapWanted = false;
     bool mipmapsMade = false;
+    bool hasOutline = false;
+    platform::PictureOutline outline;
     std::string fileName;  // empty for pictures loaded from memory
 };
 
@@ -86,6 +91,8 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
     texture.height = height;
     texture.references = 1;
     texture.mipmapWanted = mipmap;
+    if (width <= kMaxOutlinedSide && height <= kMaxOutlinedSide)
+        texture.hasOutline = platform::findOutline(picture.pixels, width, height, texture.outline);
     glGenTextures(1, &texture.name);
     glBindTexture(GL_TEXTURE_2D, texture.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -118,7 +125,7 @@ void texturesShutdown() {
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
     const Texture* t = textures().pool.get(texture);
     if (!t) return false;
-    drawing = {t->name, t->width, t->height};
+    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->outline};
     return true;
 }
 

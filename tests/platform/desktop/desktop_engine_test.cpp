@@ -592,6 +592,56 @@ TEST_F(DesktopTextures, MipmapsAppearOnceAPictureIsDrawnSmaller) {
     }
 }
 
+// Quads of a picture with see-through corners are trimmed to the part that shows. A copy of
+// the picture with one faint black texel in a corner is not trimmed, and added to the
+// picture it adds nothing there: drawn added, both must give the same pixels.
+TEST_F(DesktopTextures, TrimmedQuadsLookLikeWholeOnes) {
+    Pixels glow{64, 64, std::vector<unsigned char>(64 * 64 * 4, 0)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double d = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
+            if (d >= 29.0) continue;
+            unsigned char* t = &glow.rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
+            t[0] = 255;
+            t[1] = static_cast<unsigned char>(255 - 6 * d);
+            t[2] = static_cast<unsigned char>(8 * d);
+            t[3] = static_cast<unsigned char>(255 * (1.0 - d / 29.0));
+        }
+    Pixels untrimmable = glow;
+    untrimmable.rgba[3] = 1;
+    const HTexture trimmed = load(glow), whole = load(untrimmable);
+    ASSERT_NE(trimmed, 0u);
+    ASSERT_NE(whole, 0u);
+    const auto particles = [&](HTexture tex) {
+        return draw(argb(255, 30, 30, 60), [&] {
+            for (int i = 0; i < 40; ++i) {
+                const float side = 48.0f + 7.0f * static_cast<float>(i);
+                const float turn = 0.37f * static_cast<float>(i);
+                const float cx = 400.0f + 9.0f * static_cast<float>(i % 7),
+                            cy = 300.0f - 5.0f * static_cast<float>(i % 5);
+                const float c = std::cos(turn) * side / 2, s = std::sin(turn) * side / 2;
+                const std::uint32_t colour = argb(60 + 4 * i, 255, 200 - 3 * i, 100 + 3 * i);
+                Quad q = quadAt(0, 0, 0, 0, tex, BLEND_COLORMUL | BLEND_ALPHAADD, colour);
+                q.v[0].x = cx - c + s, q.v[0].y = cy - s - c;
+                q.v[1].x = cx + c + s, q.v[1].y = cy + s - c;
+                q.v[2].x = cx + c - s, q.v[2].y = cy + s + c;
+                q.v[3].x = cx - c - s, q.v[3].y = cy - s + c;
+                engine->Gfx_RenderQuad(&q);
+            }
+        });
+    };
+    const Picture a = particles(trimmed), b = particles(whole);
+    int differing = 0, brightest = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const Rgb pa = a.at(x, y), pb = b.at(x, y);
+            for (int k = 0; k < 3; ++k) differing += std::abs(pa[k] - pb[k]) > 1;
+            brightest = std::max<int>(brightest, pa[1]);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(brightest, 200) << "the particles were drawn at all";
+}
+
 TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {
     {
         std::FILE* f = std::fopen("corrupt.png", "wb");
