@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/gl_api.h"
@@ -25,10 +26,14 @@ constexpr int kMaxPictureSide = 2048;
 
 using LogFunction = void (*)(const char* format, ...);
 
+// Called with the decoded pixels before they are freed, for an engine that keeps something
+// it finds in them.
+using PixelsSeen = std::function<void(const Picture&)>;
+
 // Decodes and uploads the picture; false, with a log line naming `label`, when it is not a
 // picture the engine takes.
 inline bool uploadPicture(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& label,
-                          LogFunction log, PictureTexture& texture) {
+                          LogFunction log, PictureTexture& texture, const PixelsSeen& seen = {}) {
     if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) {
         log("Texture_Load: %s is empty or too large", label.c_str());
         return false;
@@ -65,6 +70,7 @@ inline bool uploadPicture(const unsigned char* bytes, std::size_t size, bool mip
     }
     texture.width = width;
     texture.height = height;
+    if (seen) seen(picture);
     glGenTextures(1, &texture.name);
     glBindTexture(GL_TEXTURE_2D, texture.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -1,4 +1,4 @@
-// The vertex batch both real renderers draw through. Quads and lines collect here while
+// The vertex batch the browser renderer draws through. Quads and lines collect here while
 // they share a texture, a blend mode and a primitive; a change of any of them, a full batch
 // or the end of the frame hands the run collected so far to the renderer's draw function,
 // so the game's drawing turns into one draw call per run, never one per quad.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/quad_outline.h"
 #include "engine.h"
 
 namespace desktop {
@@ -79,8 +80,19 @@ void rendererPresentAgain();
 void texturesShutdown();
 // Draws any pending batch that uses the texture, before the texture goes.
 void rendererForget(HTexture texture);
-// The GL name of a live texture; 0 for handle 0 or a stale handle.
-unsigned textureName(HTexture texture);
+// What the renderer draws a live texture with; false for handle 0 or a stale handle.
+struct TextureForDrawing {
+    unsigned name;
+    int width;
+    int height;
+    bool mipmapped;   // loaded with mipmaps
+    bool hasOutline;  // its edges or corners are see-through: quads of it may be trimmed
+    platform::PictureOutline outline;
+};
+bool textureForDrawing(HTexture texture, TextureForDrawing& drawing);
+// The texture is about to be drawn smaller than it is: makes its mipmaps if it was loaded
+// with them and they are not made yet. Changes which texture is bound.
+void textureDrawnSmaller(HTexture texture);
 
 // Input: the key map and mouse, fed with the window's events.
 void inputStartup();

@@ -1,50 +1,78 @@
 // The renderer: an orthographic 800 x 600 picture, origin top-left, drawn into an
 // offscreen colour buffer and shown letterboxed in the window. Quads and lines collect in
-// the vertex batch shared with the browser engine, which hands over a run whenever the
-// texture, blend mode or primitive changes or the frame ends; runs stream through a ring in
-// one vertex buffer.
+// one vertex batch that is drawn only when the texture, blend mode or primitive changes,
+// or the frame ends; the batch streams through a ring in one vertex buffer. Each batch is
+// drawn with the cheapest texture filtering that gives its quads the same pixels as full
+// filtering: on a software rasteriser the big backdrop quads cost most of a frame.
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "common/vertex_batch.h"
+#include "common/quad_filtering.h"
 #include "core.h"
 #include "stats.h"
 
 namespace desktop {
 namespace {
 
-using platform::BatchRun;
-using platform::Primitive;
-using platform::VertexBatch;
-
-constexpr std::size_t kBatchVertices = VertexBatch::kVertices;
+// 16-bit indices reach every vertex of a full batch.
+constexpr std::size_t kBatchQuads = 16384;
+constexpr std::size_t kBatchVertices = kBatchQuads * 4;
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
-// only once the draws that read it last time are done (a fence each), so the buffer is never
-// reallocated and the driver never copies it.
+// only once the frame that wrote it last is done, so the buffer is never reallocated and the
+// driver never copies it. Frames are fenced as they end: a fence in the middle of a frame
+// makes a software rasteriser draw the frame in two parts and wait for the first, which
+// costs more than the frame's own drawing.
 constexpr std::size_t kSegments = 4;
 constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
+// Frames the driver may still be working on; an older frame is waited for.
+constexpr std::size_t kFramesInFlight = 3;
+// A second is generous for a driver that is still working; past that, drawing on beats
+// hanging.
+constexpr GLuint64 kFenceWaitNanoseconds = 1000000000;
 
-void drawRun(const BatchRun& run);
+enum class Primitive { Quads, Lines };
+
+using platform::Filtering;
+
+// One small program per way of colouring rather than one with switches: a software
+// rasteriser runs both sides of a branch for every pixel.
+enum Program { PlainColour, TextureTimesColour, TexturePlusColour, ProgramCount };
 
 struct Renderer {
     bool started = false;
     bool inScene = false;
-    GLuint program = 0;
-    GLint texturedLocation = -1;
-    GLint colourAddLocation = -1;
+    GLuint programs[ProgramCount] = {};
+    GLuint currentProgram = 0;
+    // Sampler objects that override a texture's own filtering for a batch that needs less.
+    GLuint nearestSampler = 0;
+    GLuint linearSampler = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;
 
-    VertexBatch batch{drawRun};
+    std::vector<Vertex> batch;
+    std::size_t count = 0;
+    Primitive primitive = Primitive::Quads;
+    HTexture texture = 0;
+    std::int32_t blend = BLEND_DEFAULT;
+    bool textured = false;  // the batch's texture is live; drawing holds it
+    TextureForDrawing drawing{};
+    Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
     std::size_t segment = 0;
-    std::size_t segmentUsed = 0;  // vertices written into the current segment
-    GLsync fences[kSegments] = {};
+    std::size_t segmentUsed = 0;                 // vertices written into the current segment
+    std::uint64_t frame = 1;                     // counts the frames begun; 0 stands for none
+    std::uint64_t segmentFrame[kSegments] = {};  // the frame that last wrote each segment
+    struct FrameFence {
+        GLsync sync = nullptr;
+        std::uint64_t frame = 0;
+    } frameFences[kFramesInFlight];
 
     FrameStats current;
     FrameStats last;
@@ -55,12 +83,15 @@ Renderer& renderer() {
     return r;
 }
 
+// The picture is flat (w is 1 everywhere): colours and texture coordinates interpolated
+// without perspective are the same values, and a software rasteriser spares a division
+// and a product per value and pixel.
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec4 colour;  // the bytes of 0xAARRGGBB in memory: B, G, R, A
 layout(location = 2) in vec2 uv;
-out vec4 vColour;
-out vec2 vUv;
+noperspective out vec4 vColour;
+noperspective out vec2 vUv;
 void main() {
     gl_Position = vec4(position.x / 400.0 - 1.0, 1.0 - position.y / 300.0, 0.0, 1.0);
     vColour = colour.bgra;
@@ -68,22 +99,34 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
-in vec4 vColour;
-in vec2 vUv;
-uniform sampler2D picture;
-uniform bool textured;
-uniform bool colourAdd;
+const char* const kFragmentShaders[ProgramCount] = {
+    R"(#version 330 core
+noperspective in vec4 vColour;
 out vec4 fragColour;
 void main() {
-    if (!textured) {
-        fragColour = vColour;
-        return;
-    }
-    vec4 t = texture(picture, vUv);
-    fragColour = colourAdd ? vec4(t.rgb + vColour.rgb, t.a * vColour.a) : t * vColour;
+    fragColour = vColour;
 }
-)";
+)",
+    R"(#version 330 core
+noperspective in vec4 vColour;
+noperspective in vec2 vUv;
+uniform sampler2D picture;
+out vec4 fragColour;
+void main() {
+    fragColour = texture(picture, vUv) * vColour;
+}
+)",
+    R"(#version 330 core
+noperspective in vec4 vColour;
+noperspective in vec2 vUv;
+uniform sampler2D picture;
+out vec4 fragColour;
+void main() {
+    vec4 t = texture(picture, vUv);
+    fragColour = vec4(t.rgb + vColour.rgb, t.a * vColour.a);
+}
+)",
+};
 
 GLuint compile(GLenum type, const char* source) {
     const GLuint shader = glCreateShader(type);
@@ -101,33 +144,53 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
-bool buildProgram(Renderer& r) {
+GLuint buildProgram(const char* fragmentShader) {
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
-        return false;
+        return 0;
     }
-    r.program = glCreateProgram();
-    glAttachShader(r.program, vs);
-    glAttachShader(r.program, fs);
-    glLinkProgram(r.program);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(r.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char text[1024] = {};
-        glGetProgramInfoLog(r.program, sizeof text, nullptr, text);
+        glGetProgramInfoLog(program, sizeof text, nullptr, text);
         logf("Renderer: shaders do not link: %s", text);
-        return false;
+        glDeleteProgram(program);
+        return 0;
     }
-    r.texturedLocation = glGetUniformLocation(r.program, "textured");
-    r.colourAddLocation = glGetUniformLocation(r.program, "colourAdd");
-    glUseProgram(r.program);
-    glUniform1i(glGetUniformLocation(r.program, "picture"), 0);
+    if (const GLint picture = glGetUniformLocation(program, "picture"); picture >= 0) {
+        glUseProgram(program);
+        glUniform1i(picture, 0);
+    }
+    return program;
+}
+
+bool buildPrograms(Renderer& r) {
+    for (int p = 0; p < ProgramCount; ++p) {
+        r.programs[p] = buildProgram(kFragmentShaders[p]);
+        if (!r.programs[p]) return false;
+    }
+    r.currentProgram = 0;
     return true;
+}
+
+GLuint buildSampler(GLint filter) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return sampler;
 }
 
 void buildBuffers(Renderer& r) {
@@ -145,7 +208,13 @@ void buildBuffers(Renderer& r) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
 
-    const std::vector<std::uint16_t> indices = platform::quadIndices(VertexBatch::kQuads);
+    // Every quad is two triangles over its corners in the order TL, TR, BR, BL.
+    std::vector<GLushort> indices(kBatchQuads * 6);
+    for (std::size_t q = 0; q < kBatchQuads; ++q) {
+        const auto base = static_cast<GLushort>(q * 4);
+        const GLushort corners[6] = {0, 1, 2, 2, 3, 0};
+        for (std::size_t i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
+    }
     glGenBuffers(1, &r.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
@@ -169,47 +238,105 @@ bool buildFramebuffer(Renderer& r) {
     return true;
 }
 
+void waitFor(GLsync sync) { glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNanoseconds); }
+
 void enterNextSegment(Renderer& r) {
-    r.fences[r.segment] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     r.segment = (r.segment + 1) % kSegments;
     r.segmentUsed = 0;
-    if (GLsync fence = r.fences[r.segment]) {
-        // Written a whole ring ago: normally long done. A second is generous for a driver
-        // that is still working; past that, drawing on beats hanging.
-        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
-        glDeleteSync(fence);
-        r.fences[r.segment] = nullptr;
+    const std::uint64_t written = r.segmentFrame[r.segment];
+    if (written == r.frame) {
+        // A frame of more vertices than the ring holds comes round to its own beginning.
+        GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        waitFor(sync);
+        glDeleteSync(sync);
+    } else {
+        // A frame older than those fenced was waited for when its fence went.
+        for (const Renderer::FrameFence& f : r.frameFences)
+            if (f.sync && f.frame == written) waitFor(f.sync);
     }
 }
 
-// Copies the run into the ring and draws it from there: quads through the fixed quad
-// indices offset by a base vertex, lines straight from the buffer.
-void drawRun(const BatchRun& run) {
+// Fences the frame that ends; the oldest frame still fenced is waited for first.
+void fenceFrame(Renderer& r) {
+    Renderer::FrameFence& slot = r.frameFences[r.frame % kFramesInFlight];
+    if (slot.sync) {
+        waitFor(slot.sync);
+        glDeleteSync(slot.sync);
+    }
+    slot = {glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), r.frame};
+    ++r.frame;
+}
+
+void flush() {
     Renderer& r = renderer();
-    if (r.segmentUsed + run.count > kBatchVertices) enterNextSegment(r);
+    if (r.count == 0) return;
+    if (r.segmentUsed + r.count > kBatchVertices) enterNextSegment(r);
+    r.segmentFrame[r.segment] = r.frame;
     const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
-    const auto bytes = static_cast<GLsizeiptr>(run.count * sizeof(Vertex));
+    const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
     void* target =
         glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(Vertex)), bytes,
                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (target) {
-        std::memcpy(target, run.vertices, static_cast<std::size_t>(bytes));
+        std::memcpy(target, r.batch.data(), static_cast<std::size_t>(bytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
 
-        const GLuint name = textureName(run.texture);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glUniform1i(r.texturedLocation, name != 0);
-        glUniform1i(r.colourAddLocation, (run.blend & BLEND_COLORADD) != 0);
-        glBlendFunc(GL_SRC_ALPHA, (run.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+        const Program program = !r.textured                       ? PlainColour
+                                : (r.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
+                                                                  : TextureTimesColour;
+        if (r.currentProgram != r.programs[program]) {
+            r.currentProgram = r.programs[program];
+            glUseProgram(r.currentProgram);
+        }
+        if (r.textured) {
+            if (r.filtering == Filtering::Full) textureDrawnSmaller(r.texture);
+            glBindTexture(GL_TEXTURE_2D, r.drawing.name);
+            glBindSampler(0, r.filtering == Filtering::Nearest  ? r.nearestSampler
+                             : r.filtering == Filtering::Linear ? r.linearSampler
+                                                                : 0);
+        }
+        glBlendFunc(GL_SRC_ALPHA, (r.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
         const auto first = static_cast<GLint>(offset);
-        if (run.primitive == Primitive::Quads)
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.count / 4 * 6), GL_UNSIGNED_SHORT,
+        if (r.primitive == Primitive::Quads)
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(r.count / 4 * 6), GL_UNSIGNED_SHORT,
                                      nullptr, first);
         else
-            glDrawArrays(GL_LINES, first, static_cast<GLsizei>(run.count));
+            glDrawArrays(GL_LINES, first, static_cast<GLsizei>(r.count));
         ++r.current.drawCalls;
-        r.segmentUsed += run.count;
+        r.segmentUsed += r.count;
     }
+    r.count = 0;
+}
+
+// Makes the open batch one of the given kind with room for `vertices` more, drawing the
+// batch so far when the kind changes or it is full.
+void openBatch(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
+    Renderer& r = renderer();
+    blend &= BLEND_COLORADD | BLEND_ALPHABLEND;
+    if (primitive != r.primitive || texture != r.texture || blend != r.blend ||
+        r.count + vertices > kBatchVertices) {
+        flush();
+        r.primitive = primitive;
+        r.texture = texture;
+        r.blend = blend;
+        r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
+        r.filtering = Filtering::Nearest;
+    }
+}
+
+Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
+    Renderer& r = renderer();
+    openBatch(primitive, texture, blend, vertices);
+    Vertex* v = r.batch.data() + r.count;
+    r.count += vertices;
+    return v;
+}
+
+// Adds one quad's corners to a batch of the quad's kind, filtered at least as `filtering`.
+void putQuad(const Quad& quad, const Vertex (&corners)[4], Filtering filtering) {
+    Renderer& r = renderer();
+    std::memcpy(reserve(Primitive::Quads, quad.tex, quad.blend, 4), corners, sizeof corners);
+    r.filtering = std::max(r.filtering, filtering);
 }
 
 // Shows the picture letterboxed in the window's drawable: every pixel of it on a HiDPI
@@ -239,6 +366,15 @@ void present() {
     glBindFramebuffer(GL_FRAMEBUFFER, r.framebuffer);
 }
 
+// Trimming a quad draws three: worth it where the pixels saved outweigh the corners added.
+constexpr float kSmallestTrimmedArea = 48.0f * 48.0f;
+
+bool worthTrimming(const Vertex (&v)[4]) {
+    const float area =
+        std::fabs((v[1].x - v[0].x) * (v[3].y - v[0].y) - (v[1].y - v[0].y) * (v[3].x - v[0].x));
+    return area >= kSmallestTrimmedArea;
+}
+
 }  // namespace
 
 bool rendererStartup() {
@@ -249,15 +385,18 @@ bool rendererStartup() {
              epoxy_gl_version() % 10);
         return false;
     }
-    if (!buildProgram(r)) {
+    if (!buildPrograms(r)) {
         rendererShutdown();
         return false;
     }
+    r.nearestSampler = buildSampler(GL_NEAREST);
+    r.linearSampler = buildSampler(GL_LINEAR);
     buildBuffers(r);
     if (!buildFramebuffer(r)) {
         rendererShutdown();
         return false;
     }
+    r.batch.resize(kBatchVertices);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -268,9 +407,12 @@ bool rendererStartup() {
 
 void rendererShutdown() {
     Renderer& r = renderer();
-    for (GLsync fence : r.fences)
-        if (fence) glDeleteSync(fence);
-    if (r.program) glDeleteProgram(r.program);
+    for (const Renderer::FrameFence& f : r.frameFences)
+        if (f.sync) glDeleteSync(f.sync);
+    for (GLuint program : r.programs)
+        if (program) glDeleteProgram(program);
+    if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
+    if (r.linearSampler) glDeleteSamplers(1, &r.linearSampler);
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
@@ -281,7 +423,10 @@ void rendererShutdown() {
 
 void rendererForget(HTexture texture) {
     Renderer& r = renderer();
-    if (r.started) r.batch.forget(texture);
+    if (!r.started || r.texture != texture) return;
+    flush();
+    // Later quads of the freed handle in this batch draw as plain colours.
+    r.textured = false;
 }
 
 void rendererPresentAgain() {
@@ -314,8 +459,9 @@ bool Engine::Gfx_BeginScene(std::uint32_t target) {
 void Engine::Gfx_EndScene() {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    r.batch.flush();
+    desktop::flush();
     desktop::present();
+    desktop::fenceFrame(r);
     r.last = r.current;
     r.inScene = false;
 }
@@ -323,7 +469,7 @@ void Engine::Gfx_EndScene() {
 void Engine::Gfx_Clear(std::uint32_t color) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    r.batch.flush();
+    desktop::flush();
     const auto channel = [color](int shift) { return static_cast<float>((color >> shift) & 0xFFu) / 255.0f; };
     glClearColor(channel(16), channel(8), channel(0), channel(24));
     glClear(GL_COLOR_BUFFER_BIT);
@@ -332,15 +478,38 @@ void Engine::Gfx_Clear(std::uint32_t color) {
 void Engine::Gfx_RenderQuad(const Quad* quad) {
     desktop::Renderer& r = renderer();
     if (!r.inScene || !quad) return;
-    // The game's fade overlay is fully transparent in most frames: the batch skips it
-    // instead of blending the whole screen for nothing.
-    if (r.batch.addQuad(*quad)) ++r.current.quads;
+    // With all four corners at alpha 0 every fragment has alpha 0, which leaves the picture
+    // as it was in every blend mode. The game's fade overlay is such a quad in most frames:
+    // drawing it would blend the whole screen for nothing.
+    if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
+    desktop::openBatch(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
+    ++r.current.quads;
+    if (!r.textured) {
+        desktop::putQuad(*quad, quad->v, platform::Filtering::Nearest);
+        return;
+    }
+    const desktop::TextureForDrawing& t = r.drawing;
+    const platform::Filtering filtering = platform::filteringFor(quad->v, t.width, t.height);
+    Vertex pieces[3][4];
+    int count = 0;
+    // Mipmaps blend texels from further away than the outline allows for.
+    if (t.hasOutline && !(t.mipmapped && filtering == platform::Filtering::Full) &&
+        desktop::worthTrimming(quad->v))
+        count = platform::trimToOutline(quad->v, t.outline, t.width, t.height, pieces);
+    if (count == 0) {
+        desktop::putQuad(*quad, quad->v, filtering);
+        return;
+    }
+    for (int i = 0; i < count; ++i) desktop::putQuad(*quad, pieces[i], filtering);
 }
 
 void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    r.batch.addLine(x1, y1, x2, y2, color, z);
+    Vertex* v = desktop::reserve(desktop::Primitive::Lines, 0, BLEND_DEFAULT, 2);
+    // Through pixel centres, so a line at whole coordinates covers exactly one row or column.
+    v[0] = Vertex{x1 + 0.5f, y1 + 0.5f, z, color, 0.0f, 0.0f};
+    v[1] = Vertex{x2 + 0.5f, y2 + 0.5f, z, color, 0.0f, 0.0f};
     ++r.current.lines;
 }
 

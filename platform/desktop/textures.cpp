@@ -1,5 +1,8 @@
 // Textures: pictures decoded with stb_image and uploaded as RGBA. A file name loaded again
-// returns the same handle with one more reference.
+// returns the same handle with one more reference. Mipmaps are made when a picture loaded
+// with them is first drawn smaller than it is; the game's two such pictures never are.
+#include <epoxy/gl.h>
+
 #include <string>
 
 #include "common/named_cache.h"
@@ -10,7 +13,16 @@
 namespace desktop {
 namespace {
 
-using Texture = platform::PictureTexture;
+// Pictures up to this size are looked at for see-through edges: particles and sprites are
+// small, and a big picture would cost start-up time to look at.
+constexpr int kMaxOutlinedSide = 256;
+
+struct Texture : platform::PictureTexture {
+    bool mipmapWanted = false;
+    bool mipmapsMade = false;
+    bool hasOutline = false;
+    platform::PictureOutline outline;
+};
 
 using Textures = platform::NamedCache<Texture>;
 
@@ -24,7 +36,14 @@ Textures& textures() {
 HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
     const std::string label = name.empty() ? "a picture in memory" : name;
     Texture texture;
-    if (!platform::uploadPicture(bytes, size, mipmap, label, logf, texture)) return 0;
+    texture.mipmapWanted = mipmap;
+    const auto lookAtPixels = [&texture](const platform::Picture& picture) {
+        if (picture.width <= kMaxOutlinedSide && picture.height <= kMaxOutlinedSide)
+            texture.hasOutline =
+                platform::findOutline(picture.pixels, picture.width, picture.height, texture.outline);
+    };
+    // Uploaded without mipmaps: they wait until the picture is first drawn smaller.
+    if (!platform::uploadPicture(bytes, size, false, label, logf, texture, lookAtPixels)) return 0;
     const HTexture handle = textures().add(texture, name);
     if (!handle) {
         logf("Texture_Load: too many textures for %s", label.c_str());
@@ -41,9 +60,20 @@ void texturesShutdown() {
     t.clear();
 }
 
-unsigned textureName(HTexture texture) {
+bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
     const Texture* t = textures().get(texture);
-    return t ? t->name : 0;
+    if (!t) return false;
+    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->outline};
+    return true;
+}
+
+void textureDrawnSmaller(HTexture texture) {
+    Texture* t = textures().get(texture);
+    if (!t || !t->mipmapWanted || t->mipmapsMade) return;
+    t->mipmapsMade = true;
+    glBindTexture(GL_TEXTURE_2D, t->name);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 }  // namespace desktop

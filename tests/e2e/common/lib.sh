@@ -37,13 +37,19 @@ start_wm() {
 # start_desktop_wm: a window manager that behaves as a desktop's does: it gives the focus to
 # the window that is activated, minimises, maximises and lets windows keep their size and
 # place (openbox). Returns once it manages the screen.
+# Now and then openbox cannot open a display that has only just come up, and ends; it is
+# then started again.
 start_desktop_wm() {
-    openbox --sm-disable >"$out/wm.log" 2>&1 &
-    started+=($!)
-    local _
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
+    local attempt wm _
+    for attempt in 1 2 3; do
+        openbox --sm-disable >>"$out/wm.log" 2>&1 &
+        wm=$!
+        started+=("$wm")
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$wm" 2>/dev/null || break
+            sleep 0.1
+        done
     done
     fail "openbox did not start"
 }

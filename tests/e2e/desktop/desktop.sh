@@ -122,7 +122,7 @@ unmapped() { xwininfo -id "$window" | grep -q 'Map State: IsUnMapped'; }
 
 start_display
 start_desktop_wm
-start_game "$game" windowed 280
+start_game "$game" windowed 450
 game_process=$(pgrep -P "$game_pid")
 wait "$space_holder"
 geometry_is '800x600+*' || fail "with Space held the window is $(window_geometry), not 800x600"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -387,6 +388,64 @@ TEST_F(DesktopEngine, DrawingOutsideASceneIsIgnored) {
     EXPECT_FALSE(engine->Gfx_BeginScene(7)) << "render targets are not offered";
 }
 
+// A frame with a bit of everything: clears, pictures at whole and half pixels, enlarged,
+// drawn smaller and turned, every blend mode, plain colours and lines.
+void drawVariedFrame(Engine& engine, HTexture plain, HTexture mipmapped) {
+    engine.Gfx_Clear(argb(255, 200, 0, 0));
+    engine.Gfx_Clear(argb(255, 12, 24, 36));
+    const Quad quads[] = {
+        quadAt(10, 10, 16, 16, plain),
+        quadAt(40.5f, 10.25f, 16, 16, plain),
+        quadAt(80, 10, 64, 48, mipmapped),
+        quadAt(160, 10, 6, 6, mipmapped),
+        quadAt(200, 10, 100, 100, plain, BLEND_ALPHAADD, argb(128, 255, 255, 255)),
+        quadAt(250, 60, 100, 100, plain, BLEND_COLORADD | BLEND_ALPHABLEND, argb(200, 40, 0, 90)),
+        quadAt(0, 300, 800, 300, 0, BLEND_DEFAULT, argb(90, 0, 255, 0), 3.0f, 2.0f),
+    };
+    for (const Quad& q : quads) engine.Gfx_RenderQuad(&q);
+    Quad turned = quadAt(500, 100, 64, 64, mipmapped);
+    for (int i = 0; i < 4; ++i) {
+        const float dx = turned.v[i].x - 532, dy = turned.v[i].y - 132;
+        turned.v[i].x = 532 + dx * 0.8f - dy * 0.6f;
+        turned.v[i].y = 132 + dx * 0.6f + dy * 0.8f;
+    }
+    engine.Gfx_RenderQuad(&turned);
+    for (int i = 0; i < 50; ++i)
+        engine.Gfx_RenderLine(400.0f + 3.0f * static_cast<float>(i), 250,
+                              420.0f + 5.0f * static_cast<float>(i), 400, argb(255 - 4 * i, 100, 100, 255));
+}
+
+// What the window shows: in an 800 x 600 window exactly the picture's pixels. The offscreen
+// driver's window keeps what was shown in it, so the test can read it.
+TEST_F(DesktopEngine, AnEightHundredBySixHundredWindowShowsThePictureUnchanged) {
+    const std::vector<unsigned char> png = encodePng(gradient16());
+    const auto size = static_cast<std::uint32_t>(png.size());
+    const HTexture plain = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, false);
+    const HTexture mipmapped = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, true);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    const Picture picture = draw(0, [&] { drawVariedFrame(*engine, plain, mipmapped); });
+    ASSERT_EQ(picture.width, 800);
+
+    std::vector<unsigned char> rows(picture.rgb.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            // GL counts rows from the bottom.
+            const unsigned char* shown = &rows[(static_cast<std::size_t>(599 - y) * 800 + x) * 3];
+            differing += Rgb{shown[0], shown[1], shown[2]} != picture.at(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    // The frame was drawn at all.
+    EXPECT_EQ(picture.at(400, 100), (Rgb{12, 24, 36}));
+    EXPECT_NE(picture.at(10, 10), (Rgb{12, 24, 36}));
+}
+
 // ---- Textures -------------------------------------------------------------------------------
 
 class DesktopTextures : public DesktopEngine {
@@ -453,6 +512,134 @@ TEST_F(DesktopTextures, MipmappedPicturesLoadAndDraw) {
         engine->Gfx_RenderQuad(&small);
     });
     EXPECT_EQ(p.at(14, 14), (Rgb{0, 128, 255}));
+}
+
+// The renderer filters each quad as cheaply as gives the same pixels: nearest texels only
+// where texels sit on pixels, mipmaps only where a picture is drawn smaller. Both pictures,
+// with and without mipmaps, must still blend texels wherever linear filtering would.
+TEST_F(DesktopTextures, PicturesBlendTexelsWhereverTheyAreNotOnePerPixel) {
+    const Pixels picture = gradient16();
+    const std::vector<unsigned char> png = encodePng(picture);
+    const auto size = static_cast<std::uint32_t>(png.size());
+    const HTexture textures[] = {engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, false),
+                                 engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, true)};
+    // Red grows by 16 a texel to the right, green by 16 a texel down; blue alternates 40, 200.
+    const auto red = [](double texelX) { return static_cast<int>(std::lround(texelX * 16.0 + 8.0)); };
+    for (const HTexture tex : textures) {
+        ASSERT_NE(tex, 0u);
+        const Picture p = draw(0, [&] {
+            const Quad atSize = quadAt(100, 100, 16, 16, tex);
+            const Quad halfPixelRight = quadAt(200.5f, 100, 16, 16, tex);
+            const Quad twiceItsSize = quadAt(300, 100, 32, 32, tex);
+            for (const Quad* q : {&atSize, &halfPixelRight, &twiceItsSize}) engine->Gfx_RenderQuad(q);
+        });
+        const std::string which = tex == textures[0] ? "without mipmaps" : "with mipmaps";
+        for (int i = 0; i < 15; ++i) {
+            // At its size on whole pixels: each texel once.
+            EXPECT_EQ(p.at(100 + i, 105)[0], red(i)) << which << ", at its size, texel " << i;
+            // Half a pixel to the right: each pixel centre halfway between two texel centres.
+            const Rgb halfway = p.at(201 + i, 105);
+            EXPECT_NEAR(halfway[0], red(i + 0.5), 1) << which << ", half a pixel right, pixel " << i;
+            EXPECT_NEAR(halfway[2], 120, 1) << which << ", half a pixel right, pixel " << i;
+            // Twice its size: the odd pixels three quarters of the way from one texel to the next.
+            EXPECT_NEAR(p.at(301 + 2 * i, 110)[0], red(i + 0.25), 1)
+                << which << ", twice its size, pixel " << i;
+        }
+    }
+}
+
+TEST_F(DesktopTextures, MipmapsAppearOnceAPictureIsDrawnSmaller) {
+    // Texels alternate black and white: drawn at 10 x 10, the mipmaps give an even grey,
+    // linear filtering of the picture alone a pattern of greys.
+    Pixels checks{64, 64, std::vector<unsigned char>(64 * 64 * 4, 255)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c)
+                checks.rgba[static_cast<std::size_t>((y * 64 + x) * 4 + c)] = (x + y) % 2 ? 255 : 0;
+    const std::vector<unsigned char> png = encodePng(checks);
+    const auto size = static_cast<std::uint32_t>(png.size());
+    struct Case {
+        bool mipmap;
+        bool evenGrey;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        const HTexture tex = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, c.mipmap);
+        ASSERT_NE(tex, 0u);
+        // Drawn at its size first, then smaller: the mipmaps are made for the second frame.
+        const Picture atSize = draw(0, [&] {
+            const Quad q = quadAt(0, 0, 64, 64, tex);
+            engine->Gfx_RenderQuad(&q);
+        });
+        EXPECT_EQ(atSize.at(0, 0), (Rgb{0, 0, 0}));
+        EXPECT_EQ(atSize.at(1, 0), (Rgb{255, 255, 255}));
+        const Picture smaller = draw(0, [&] {
+            const Quad q = quadAt(100, 100, 10, 10, tex);
+            engine->Gfx_RenderQuad(&q);
+        });
+        int darkest = 255, brightest = 0;
+        for (int y = 100; y < 110; ++y)
+            for (int x = 100; x < 110; ++x) {
+                darkest = std::min<int>(darkest, smaller.at(x, y)[0]);
+                brightest = std::max<int>(brightest, smaller.at(x, y)[0]);
+            }
+        if (c.evenGrey) {
+            EXPECT_NEAR(darkest, 128, 8) << "with mipmaps";
+            EXPECT_NEAR(brightest, 128, 8) << "with mipmaps";
+        } else {
+            EXPECT_GT(brightest - darkest, 60) << "without mipmaps";
+        }
+        engine->Texture_Free(tex);
+    }
+}
+
+// Quads of a picture with see-through corners are trimmed to the part that shows. A copy of
+// the picture with one faint black texel in a corner is not trimmed, and added to the
+// picture it adds nothing there: drawn added, both must give the same pixels.
+TEST_F(DesktopTextures, TrimmedQuadsLookLikeWholeOnes) {
+    Pixels glow{64, 64, std::vector<unsigned char>(64 * 64 * 4, 0)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double d = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
+            if (d >= 29.0) continue;
+            unsigned char* t = &glow.rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
+            t[0] = 255;
+            t[1] = static_cast<unsigned char>(255 - 6 * d);
+            t[2] = static_cast<unsigned char>(8 * d);
+            t[3] = static_cast<unsigned char>(255 * (1.0 - d / 29.0));
+        }
+    Pixels untrimmable = glow;
+    untrimmable.rgba[3] = 1;
+    const HTexture trimmed = load(glow), whole = load(untrimmable);
+    ASSERT_NE(trimmed, 0u);
+    ASSERT_NE(whole, 0u);
+    const auto particles = [&](HTexture tex) {
+        return draw(argb(255, 30, 30, 60), [&] {
+            for (int i = 0; i < 40; ++i) {
+                const float side = 48.0f + 7.0f * static_cast<float>(i);
+                const float turn = 0.37f * static_cast<float>(i);
+                const float cx = 400.0f + 9.0f * static_cast<float>(i % 7),
+                            cy = 300.0f - 5.0f * static_cast<float>(i % 5);
+                const float c = std::cos(turn) * side / 2, s = std::sin(turn) * side / 2;
+                const std::uint32_t colour = argb(60 + 4 * i, 255, 200 - 3 * i, 100 + 3 * i);
+                Quad q = quadAt(0, 0, 0, 0, tex, BLEND_COLORMUL | BLEND_ALPHAADD, colour);
+                q.v[0].x = cx - c + s, q.v[0].y = cy - s - c;
+                q.v[1].x = cx + c + s, q.v[1].y = cy + s - c;
+                q.v[2].x = cx + c - s, q.v[2].y = cy + s + c;
+                q.v[3].x = cx - c - s, q.v[3].y = cy - s + c;
+                engine->Gfx_RenderQuad(&q);
+            }
+        });
+    };
+    const Picture a = particles(trimmed), b = particles(whole);
+    int differing = 0, brightest = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const Rgb pa = a.at(x, y), pb = b.at(x, y);
+            for (int k = 0; k < 3; ++k) differing += std::abs(pa[k] - pb[k]) > 1;
+            brightest = std::max<int>(brightest, pa[1]);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(brightest, 200) << "the particles were drawn at all";
 }
 
 TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {

@@ -1,0 +1,33 @@
+// Where a picture is see-through at its edges and corners, the part of a quad over those
+// texels changes no pixel in any blend mode (every fragment there has alpha 0), yet a
+// software rasteriser shades it all the same. The sun's glow is a hundred or more round
+// particles a frame, each a square picture of a disc: trimmed to an octagon around the
+// disc, the quads cover a sixth fewer pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "engine.h"
+
+namespace platform {
+
+// The part of a picture that may show, in texels from its top-left corner: a rectangle with
+// its four corners cut off at 45 degrees, `cut` texels along each side. What lies outside
+// is see-through, and so is every texel that linear filtering blends in there.
+struct PictureOutline {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float cut = 0;
+};
+
+// The outline of a picture of width x height RGBA pixels (rows from the top); false when
+// trimming to it would not save a tenth of the picture's area.
+bool findOutline(const unsigned char* rgba, int width, int height, PictureOutline& outline);
+
+// A quad showing the whole picture (texture coordinates 0..1 from top-left to bottom-right)
+// as a parallelogram in one colour, trimmed to the outline: up to three quads, each in the
+// Quad corner order, written to `out`; their count. 0: the quad is not such a quad, and is
+// drawn as it is.
+int trimToOutline(const Vertex (&corners)[4], const PictureOutline& outline, int width, int height,
+                  Vertex (*out)[4]);
+
+}  // namespace platform
