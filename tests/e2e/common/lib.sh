@@ -172,9 +172,10 @@ key() {
 # The texts' colour 0x00C8FF.
 text_colour='rgb(0,200,255)'
 
-# wait_exit SECONDS: waits for the game to end by itself; sets code and elapsed.
+# wait_exit SECONDS [FROM]: waits for the game to end by itself; sets code and elapsed, the
+# seconds since FROM (a `date +%s.%N` taken before the key that ends it was sent) or since now.
 wait_exit() {
-    local from=$(date +%s.%N) _
+    local from=${2:-$(date +%s.%N)} _
     for _ in $(seq $(($1 * 10))); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.1
