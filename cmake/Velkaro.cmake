@@ -1,7 +1,9 @@
 # Helpers shared by the folders' CMakeLists.
 
 find_package(PkgConfig REQUIRED)
-find_package(GTest REQUIRED)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+endif()
 
 # velkaro_unit_test(NAME SOURCES a.cpp b.cpp LIBS velkaro_gfx ...)
 # A GoogleTest program on the recording engine, labelled "unit" (the sanitizer build runs

@@ -1,5 +1,5 @@
-# Shared by scripts/play and scripts/test: install missing Debian packages, configure and
-# build. Source it; it expects ROOT to be the repository's top folder.
+# Shared by the scripts: install missing Debian packages, configure and build. Source it; it
+# expects ROOT to be the repository's top folder.
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else
@@ -8,35 +8,99 @@ as_root() {
     fi
 }
 
-# ensure_packages FILE...: installs every package named in the files (one a line, # comments)
-# that is not installed yet.
+# package_lines FILE...: one "PACKAGE [CHECK]" line per package named in the lists (see
+# scripts/packages.txt), without comments and blank lines.
+package_lines() {
+    sed 's/#.*//' "$@" | awk 'NF { print $1, $2 }' | sort -u
+}
+
+# has_requirement CHECK: whether what the build looks for is on this system: a pkg-config
+# module, a program on the PATH or a file.
+has_requirement() {
+    case $1 in
+    pkg-config:?*) command -v pkg-config >/dev/null && pkg-config --exists "${1#pkg-config:}" ;;
+    command:?*) command -v "${1#command:}" >/dev/null ;;
+    file:?*) [ -e "${1#file:}" ] ;;
+    *)
+        echo "unknown check '$1' in the package lists" >&2
+        return 2
+        ;;
+    esac
+}
+
+# describe_requirement CHECK: the check in words, for someone installing by hand.
+describe_requirement() {
+    case $1 in
+    pkg-config:*) echo "pkg-config module ${1#pkg-config:}" ;;
+    command:*) echo "program ${1#command:}" ;;
+    file:*) echo "file ${1#file:}" ;;
+    esac
+}
+
+# ensure_packages FILE...: installs every package named in the lists that is not installed
+# yet. Without apt-get (not Debian or Ubuntu) nothing can be installed for the user: it checks
+# what the build looks for instead and fails with the list of what is missing, by Debian name
+# and by what to look for in the system's own packages.
 ensure_packages() {
-    local wanted missing=()
-    wanted=$(cat "$@" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
-    for p in $wanted; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
+    local lines package check missing=() unchecked=()
+    lines=$(package_lines "$@")
+    if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+        while read -r package check; do
+            if [ -z "$package" ]; then
+                continue
+            elif [ -z "$check" ]; then
+                unchecked+=("$package")
+            elif ! has_requirement "$check"; then
+                missing+=("$package" "$(describe_requirement "$check")")
+            fi
+        done <<<"$lines"
+        if [ ${#missing[@]} -gt 0 ]; then
+            {
+                echo "This system has no apt-get, so the scripts cannot install what the build needs."
+                echo "Install these with the system's own package manager (Debian's name, then what the"
+                echo "build looks for), then run the script again:"
+                printf '  %-26s %s\n' "${missing[@]}"
+                [ ${#unchecked[@]} -eq 0 ] || echo "and the equivalents of: ${unchecked[*]}"
+            } >&2
+            return 1
+        fi
+        [ ${#unchecked[@]} -eq 0 ] ||
+            echo "No apt-get: everything the build looks for is here; the equivalents of ${unchecked[*]} are needed too." >&2
+        return 0
+    fi
+    while read -r package check; do
+        [ -n "$package" ] || continue
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done <<<"$lines"
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIR [cmake options...]: configures (once) and builds everything in DIR.
-build() {
+# configure DIR [cmake options...]: configures DIR (a new one, or again with the options).
+configure() {
     local dir=$1
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
 }
 
-# build_fuzzers DIR: configures DIR with clang, libFuzzer and the sanitizers and builds every
-# fuzz target.
+# build DIR [cmake options...]: configures DIR with the options, the tests and benchmarks
+# and builds everything in it. Warnings are errors here: these are our own checks, not a
+# player's build.
+build() {
+    configure "$@" -DBUILD_TESTING=ON -DVELKARO_WERROR=ON
+    cmake --build "$1" -j "$(nproc)"
+}
+
+# build_fuzzers DIR [TARGET...]: configures DIR with clang, libFuzzer and the sanitizers,
+# warnings as errors, and builds every fuzz target and the targets named.
 build_fuzzers() {
     local dir=$1
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DVELKARO_FUZZ=ON -DVELKARO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target velkaro_fuzzers
+    shift
+    configure "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELKARO_FUZZ=ON \
+        -DVELKARO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELKARO_WERROR=ON
+    cmake --build "$dir" -j "$(nproc)" --target velkaro_fuzzers "$@"
 }
 
 # run_fuzzers DIR SECONDS: runs each fuzz/NAME target for SECONDS on its seed corpus
@@ -58,4 +122,34 @@ run_fuzzers() {
         fi
         grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log"
     done
+}
+
+# ensure_npm: npm, which some Node.js builds bring along and Debian packages on its own.
+ensure_npm() {
+    command -v npm >/dev/null && return 0
+    if ! command -v apt-get >/dev/null; then
+        echo "This system has no apt-get, so the scripts cannot install npm; install it, then run the script again." >&2
+        return 1
+    fi
+    echo "Installing: npm"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+}
+
+# build_web DIR DATAGEN [cmake options...]: configures DIR for the browser with Debian's
+# emscripten and the options and builds the static site DIR/site, with the game's data made
+# by the host build's generator DATAGEN.
+build_web() {
+    local dir=$1 datagen=$2
+    shift 2
+    # emscripten's JavaScript tools use Debian's Node.js modules.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKARO_DATAGEN="$datagen" "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+# test_web SITE OUTDIR: the browser session test (tests/web) on the built site, in headless
+# Chromium; its screenshots go to OUTDIR.
+test_web() {
+    (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    node "$ROOT/tests/web/session.mjs" "$1" "$2"
 }

@@ -35,12 +35,38 @@ Settings& settings();
 // The window while the engine is initiated, otherwise null.
 SDL_Window* window();
 
-// Where the 800 x 600 picture sits inside an area of the given size: as large as fits,
-// centred, keeping its shape.
-struct Letterbox {
-    float x, y, scale;
+// Where the 800 x 600 picture lies in the window's drawable, in whole pixels from its
+// top-left corner: as large as fits, centred, keeping its shape.
+struct PictureRect {
+    int x, y, width, height;
 };
-Letterbox letterbox(int width, int height);
+PictureRect pictureRect(int drawableWidth, int drawableHeight);
+
+// The window's size in its own coordinates (those of mouse events) and in pixels; on a
+// HiDPI screen it has more pixels than coordinates.
+struct WindowSize {
+    int width, height;
+    int drawableWidth, drawableHeight;
+};
+WindowSize windowSize();
+
+// A point of the window, in its own coordinates, in the 800 x 600 picture (held to its
+// edges), and a point of the picture in the window.
+struct PicturePoint {
+    float x, y;
+};
+PicturePoint windowToPicture(float x, float y, const WindowSize& size);
+PicturePoint pictureToWindow(float x, float y, const WindowSize& size);
+
+// The window's own handling of its events: whether the player is with the game (focus,
+// minimised, hidden) and the keys that switch between full screen and a window (Alt+Enter,
+// F11). True when the event is used up here and the game must not see it.
+void windowStartup();
+bool windowHandleEvent(const SDL_Event& event);
+// False while the window lacks the focus, is minimised or hidden: the player is away.
+bool windowActive();
+// Full screen or a window, as settings().windowed says.
+void applyWindowMode();
 
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -48,6 +74,9 @@ void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // it goes.
 bool rendererStartup();
 void rendererShutdown();
+// Shows the last finished picture again (the window was uncovered or resized while no
+// frames run).
+void rendererPresentAgain();
 void texturesShutdown();
 // Draws any pending batch that uses the texture, before the texture goes.
 void rendererForget(HTexture texture);
@@ -74,7 +103,9 @@ void inputHandleEvent(const SDL_Event& event);
 
 // Frame timing.
 void timerStartup();
-void timerBeginLoop();
+// The next frame measures its time from now: at the start of the loop, and after time
+// that is not play time (the player was away, the window changed its mode).
+void timerRestart();
 void timerWaitForFrame();
 
 }  // namespace desktop

@@ -23,6 +23,10 @@ struct Lifetime {
     platform::EngineRandom random;
 };
 
+// The smallest window the player can make: the picture stays readable.
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+
 Lifetime& life() {
     static Lifetime& l = *new Lifetime;
     return l;
@@ -57,11 +61,6 @@ void giveBackFreedMemory() {
 #endif
 }
 
-void applyWindowMode() {
-    Lifetime& l = life();
-    SDL_SetWindowFullscreen(l.window, settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 void destroyWindow() {
     Lifetime& l = life();
     if (l.context) SDL_GL_DeleteContext(l.context);
@@ -69,6 +68,41 @@ void destroyWindow() {
     l.context = nullptr;
     l.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool isPress(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL;
+}
+
+// Hands one event to the window and the input; false when the window is closed. Presses
+// while the player is away (the click that brings the window back, the wheel turned over
+// it) are not the game's.
+bool dispatch(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) return false;
+    if (windowHandleEvent(event)) return true;
+    const bool active = windowActive();
+    if (active || !isPress(event)) inputHandleEvent(event);
+    // Nothing draws while the player is away, so an uncovered window shows the last picture.
+    if (!active && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+        rendererPresentAgain();
+    return true;
+}
+
+// How long a wait for the player's return sleeps at most before it looks again.
+constexpr int kAwayWakeMilliseconds = 250;
+
+// While the window lacks the focus or is minimised or hidden, no frame runs and the sound
+// is paused; the process sleeps until window events come. False when the window is closed
+// meanwhile.
+bool waitForReturn() {
+    audioSuspend();
+    bool open = true;
+    while (open && !windowActive()) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kAwayWakeMilliseconds)) open = dispatch(event);
+    }
+    audioResume();
+    return open;
 }
 
 }  // namespace
@@ -79,15 +113,6 @@ Settings& settings() {
 }
 
 SDL_Window* window() { return life().window; }
-
-Letterbox letterbox(int width, int height) {
-    // A minimised window has no area; keep the mapping finite.
-    if (width <= 0 || height <= 0) return {0.0f, 0.0f, 1.0f};
-    const float sx = static_cast<float>(width) / kPictureWidth;
-    const float sy = static_cast<float>(height) / kPictureHeight;
-    const float scale = sx < sy ? sx : sy;
-    return {(width - kPictureWidth * scale) / 2, (height - kPictureHeight * scale) / 2, scale};
-}
 
 }  // namespace desktop
 
@@ -140,7 +165,8 @@ bool Engine::System_Initiate() {
     const Settings& s = settings();
     const int width = s.screenWidth > 0 ? s.screenWidth : kPictureWidth;
     const int height = s.screenHeight > 0 ? s.screenHeight : kPictureHeight;
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // Resizable, and with every pixel of a HiDPI screen: the picture is letterboxed into it.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     l.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                 height, flags);
@@ -155,13 +181,18 @@ bool Engine::System_Initiate() {
         destroyWindow();
         return false;
     }
-    // Vertical sync where the driver offers it; the frame cap still applies on top.
-    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    SDL_SetWindowMinimumSize(l.window, kMinimumWidth, kMinimumHeight);
+    // The game's rules are written per frame, so the frame cap alone sets the pace: waiting
+    // for the monitor's refresh at each present would hand the game 1/60 s frames on a
+    // 60 Hz monitor and other times again at 120 or 144 Hz. A driver that offers no control
+    // over this (software rendering into an X server) presents without waiting anyway.
+    SDL_GL_SetSwapInterval(0);
     if (!rendererStartup()) {
         destroyWindow();
         return false;
     }
     SDL_ShowCursor(s.hideMouse ? SDL_DISABLE : SDL_ENABLE);
+    windowStartup();
     l.initiated = true;
     timerStartup();
     audioStartup();
@@ -191,19 +222,23 @@ bool Engine::System_Start() {
     }
     if (l.running) return false;
     l.running = true;
-    timerBeginLoop();
+    timerRestart();
     for (;;) {
         timerWaitForFrame();
         inputBeginFrame();
-        bool closed = false;
+        const bool windowed = settings().windowed;
+        bool open = true;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT)
-                closed = true;
-            else
-                inputHandleEvent(event);
+        while (SDL_PollEvent(&event)) open = dispatch(event) && open;
+        if (!open) break;
+        if (!windowActive()) {
+            if (!waitForReturn()) break;
+            // The time away is not play time: the next frame measures one period from now.
+            timerRestart();
+            continue;
         }
-        if (closed) break;
+        // Nor is the time a change between full screen and a window takes.
+        if (settings().windowed != windowed) timerRestart();
         audioFrame();
         if (settings().frameFunc()) break;
         // The frame callback may have shut the engine down.

@@ -170,16 +170,11 @@ bool xKeyState(int key) {
     return false;
 }
 
-// Window coordinates to the 800 x 600 picture, through the letterbox of full screen.
+// Window coordinates to the 800 x 600 picture, through the letterbox and any HiDPI scale.
 void setMouseFromWindow(int x, int y) {
-    int w = kPictureWidth, h = kPictureHeight;
-    if (window()) SDL_GetWindowSize(window(), &w, &h);
-    const Letterbox box = letterbox(w, h);
-    Input& in = input();
-    in.mouseX =
-        std::clamp((static_cast<float>(x) - box.x) / box.scale, 0.0f, static_cast<float>(kPictureWidth));
-    in.mouseY =
-        std::clamp((static_cast<float>(y) - box.y) / box.scale, 0.0f, static_cast<float>(kPictureHeight));
+    const PicturePoint p = windowToPicture(static_cast<float>(x), static_cast<float>(y), windowSize());
+    input().mouseX = p.x;
+    input().mouseY = p.y;
 }
 
 }  // namespace
@@ -274,13 +269,9 @@ void Engine::Input_SetMousePos(float x, float y) {
     in.mouseY = std::clamp(y, 0.0f, static_cast<float>(desktop::kPictureHeight));
     SDL_Window* w = desktop::window();
     if (!w) return;
-    int width, height;
-    SDL_GetWindowSize(w, &width, &height);
-    const desktop::Letterbox box = desktop::letterbox(width, height);
-    const float wx = box.x + in.mouseX * box.scale;
-    const float wy = box.y + in.mouseY * box.scale;
-    in.warpX = static_cast<int>(wx + 0.5f);
-    in.warpY = static_cast<int>(wy + 0.5f);
+    const desktop::PicturePoint p = desktop::pictureToWindow(in.mouseX, in.mouseY, desktop::windowSize());
+    in.warpX = static_cast<int>(p.x + 0.5f);
+    in.warpY = static_cast<int>(p.y + 0.5f);
     in.warpPending = true;
     SDL_WarpMouseInWindow(w, in.warpX, in.warpY);
 }

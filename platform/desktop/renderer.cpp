@@ -440,24 +440,29 @@ bool worthTrimming(const Vertex (&v)[4]) {
     return area >= kSmallestTrimmedArea;
 }
 
-// Shows the offscreen picture letterboxed in the window.
+// Shows the offscreen picture letterboxed in the window's drawable: every pixel of it on a
+// HiDPI screen, where the drawable has more pixels than the window has coordinates.
 void presentPicture() {
     int width = kPictureWidth, height = kPictureHeight;
     SDL_GL_GetDrawableSize(window(), &width, &height);
-    const Letterbox box = letterbox(width, height);
-    const auto x0 = static_cast<GLint>(std::lround(box.x));
-    const auto y0 = static_cast<GLint>(std::lround(box.y));
-    const auto x1 = static_cast<GLint>(std::lround(box.x + kPictureWidth * box.scale));
-    const auto y1 = static_cast<GLint>(std::lround(box.y + kPictureHeight * box.scale));
-    const bool exact = x1 - x0 == kPictureWidth && y1 - y0 == kPictureHeight;
+    const PictureRect rect = pictureRect(width, height);
+    // GL counts rows from the bottom; the bars above and below are equal but for rounding.
+    const GLint x0 = rect.x;
+    const GLint y0 = height - rect.y - rect.height;
+    const GLint x1 = x0 + rect.width;
+    const GLint y1 = y0 + rect.height;
+    // At a whole-number scale (1 to 1, or 2 to 1 on a HiDPI screen) each picture pixel
+    // becomes a square of window pixels and stays sharp; other scales are smoothed.
+    const bool whole = rect.width % kPictureWidth == 0 && rect.height % kPictureHeight == 0 &&
+                       rect.width / kPictureWidth == rect.height / kPictureHeight;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if (x0 > 0 || y0 > 0) {
+    if (rect.x > 0 || rect.y > 0) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     // Turned over: the picture holds its top row first.
     glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
-                      exact ? GL_NEAREST : GL_LINEAR);
+                      whole ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window());
 }
 
@@ -550,6 +555,15 @@ void rendererForget(HTexture texture) {
     flush();
     // Later quads of the freed handle in this batch draw as plain colours.
     r.textured = false;
+}
+
+void rendererPresentAgain() {
+    Renderer& r = renderer();
+    if (!r.started || r.inScene) return;
+    // A frame drawn straight into the window is drawn again into the offscreen picture, which
+    // is then shown at the window's present size.
+    if (r.lastDirect && !redrawIntoPicture(r)) return;
+    if (buildFramebuffer(r)) presentPicture();
 }
 
 FrameStats lastFrameStats() { return renderer().last; }

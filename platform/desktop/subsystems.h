@@ -1,6 +1,6 @@
 // How the desktop engine's parts meet. The core (engine lifetime, window, input, timer,
-// renderer, textures, log) calls these at the given moments; resources.cpp and audio.cpp
-// implement them.
+// renderer, textures, log) calls these at the given moments; resources.cpp and the audio
+// files implement them.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,10 @@ void audioShutdown();
 // Once per frame, before the frame callback: refills music stream buffers, reaps finished
 // channels.
 void audioFrame();
+// While the player is away: every sounding channel pauses, and resumes where it was when
+// the player is back. Channels the game paused itself stay paused.
+void audioSuspend();
+void audioResume();
 // The OpenAL source name of a live channel; 0 for none (no device, 0 or a stale handle).
 // Engine tests read the source's state back through it.
 std::uint32_t channelSource(std::uint32_t channel);

@@ -50,7 +50,7 @@ void timerStartup() {
     t.secondStart = t.origin;
 }
 
-void timerBeginLoop() {
+void timerRestart() {
     Timer& t = timer();
     t.frameStart = SDL_GetPerformanceCounter();
     t.secondStart = t.frameStart;

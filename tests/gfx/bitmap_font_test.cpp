@@ -84,17 +84,17 @@ TEST_F(BitmapFontTest, CharLinesOfEveryShape) {
 
 TEST_F(BitmapFontTest, LaterCharLinesWinAndTheTallestSetsTheLineHeight) {
     auto f = load("Char=41,0,0,5,40,0,0\nBitmap=font.png\nChar=41,2,0,14,28,-1,1\nChar=42,0,0,5,12,0,0\n");
-    ASSERT_NE(f->glyphs['A'], nullptr);
-    EXPECT_EQ(f->glyphs['A']->width, 14.0f);
-    EXPECT_NE(f->glyphs['A']->quad.tex, 0u);
+    ASSERT_NE(f->glyphs[0x41], nullptr);
+    EXPECT_EQ(f->glyphs[0x41]->width, 14.0f);
+    EXPECT_NE(f->glyphs[0x41]->quad.tex, 0u);
     EXPECT_EQ(f->lineHeight, 40.0f) << "a replaced glyph's height still counted";
-    EXPECT_EQ(f->glyphs['B']->height, 12.0f);
+    EXPECT_EQ(f->glyphs[0x42]->height, 12.0f);
 }
 
 TEST_F(BitmapFontTest, CharBeforeAnyBitmapHasNoTexture) {
     auto f = load("Char=41,2,0,14,28,-1,1\n");
-    ASSERT_NE(f->glyphs['A'], nullptr);
-    EXPECT_EQ(f->glyphs['A']->quad.tex, 0u);
+    ASSERT_NE(f->glyphs[0x41], nullptr);
+    EXPECT_EQ(f->glyphs[0x41]->quad.tex, 0u);
     EXPECT_EQ(f->texture, 0u);
 }
 
@@ -123,15 +123,15 @@ TEST_F(BitmapFontTest, BitmapLinesResolveAgainstTheDescriptionsFolder) {
 TEST_F(BitmapFontTest, BitmapLineWithoutANameIsIgnored) {
     auto f = load("Bitmap =\nBitmap font.png\nChar=41,2,0,14,28,-1,1\n");
     EXPECT_EQ(f->texture, 0u);
-    EXPECT_NE(f->glyphs['A'], nullptr);
+    EXPECT_NE(f->glyphs[0x41], nullptr);
     EXPECT_TRUE(rec::calls().empty());
 }
 
 TEST_F(BitmapFontTest, AFailingTextureStopsTheReading) {
     auto f = load("Bitmap=font.png\nChar=41,2,0,14,28,-1,1\nBitmap=missing.png\nChar=42,2,0,14,28,-1,1\n");
     EXPECT_EQ(f->texture, 0u);
-    EXPECT_NE(f->glyphs['A'], nullptr);
-    EXPECT_EQ(f->glyphs['B'], nullptr);
+    EXPECT_NE(f->glyphs[0x41], nullptr);
+    EXPECT_EQ(f->glyphs[0x42], nullptr);
 }
 
 TEST_F(BitmapFontTest, OverlongTexturePathIsRefused) {
@@ -142,7 +142,7 @@ TEST_F(BitmapFontTest, OverlongTexturePathIsRefused) {
     rec::clearRecords();
     auto tooLong = load("Bitmap=font.png1\nChar=41,1,1,1,1,1,1\n", (folder + "/x.fnt").c_str());
     EXPECT_EQ(tooLong->texture, 0u);
-    EXPECT_EQ(tooLong->glyphs['A'], nullptr);
+    EXPECT_EQ(tooLong->glyphs[0x41], nullptr);
     EXPECT_TRUE(rec::calls().empty());
 }
 
@@ -150,9 +150,9 @@ TEST_F(BitmapFontTest, OverlongLinesAreCutNotSplit) {
     const std::string pad(300, ' ');
     auto f = load("Bitmap=font.png\nChar=41,2,0,14,28,-1,1" + pad + "\n" + std::string(255, 'x') +
                   "Char=42,2,0,14,28,-1,1\nChar=43,1,1,1,1,1,1");  // no line break at the end
-    EXPECT_NE(f->glyphs['A'], nullptr);
-    EXPECT_EQ(f->glyphs['B'], nullptr);
-    EXPECT_NE(f->glyphs['C'], nullptr) << "the last line counts";
+    EXPECT_NE(f->glyphs[0x41], nullptr);
+    EXPECT_EQ(f->glyphs[0x42], nullptr);
+    EXPECT_NE(f->glyphs[0x43], nullptr) << "the last line counts";
 }
 
 TEST_F(BitmapFontTest, HeaderMustBeExact) {

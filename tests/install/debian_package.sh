@@ -2,11 +2,12 @@
 # Builds the Debian package with CPack and checks its name, its files and its
 # dependencies, which dpkg-shlibdeps computes from the libraries the program links.
 #
-# Usage: debian_package.sh BUILD_DIR OUT_DIR VERSION
+# Usage: debian_package.sh BUILD_DIR OUT_DIR VERSION SOURCE_DIR
 set -euo pipefail
 build=$1
 out=$2
 version=$3
+source=$4
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -14,6 +15,7 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+. "$(dirname "$0")/layout.sh"
 
 cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
     cat "$out/cpack.log" >&2
@@ -39,22 +41,13 @@ done
 # Nothing the program does not load at run time: no development packages, no test tools.
 grep -q -- '-dev$\|gtest\|xvfb\|xdotool' <<<"$names" && fail "Depends names build or test packages"
 
-expected="./usr/bin/velkaro
-./usr/share/applications/velkaro.desktop
-./usr/share/icons/hicolor/128x128/apps/velkaro.png
-./usr/share/icons/hicolor/256x256/apps/velkaro.png
-./usr/share/icons/hicolor/48x48/apps/velkaro.png
-./usr/share/man/man6/velkaro.6.gz
-./usr/share/velkaro/Data.dat"
 listing=$(dpkg-deb -c "$deb")
-actual=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | LC_ALL=C sort)
-[ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "package files differ:
-$(diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual") || true)"
+mkdir "$out/unpacked"
+dpkg-deb -x "$deb" "$out/unpacked"
+check_installed_files "$out/unpacked" usr/bin usr/share "$source"
 # Everything under /usr, owned by root, the program stripped and executable.
 awk '$2 != "root/root" { exit 1 }' <<<"$listing" || fail "files not owned by root"
 grep -q '^-rwxr-xr-x .* \./usr/bin/velkaro$' <<<"$listing" || fail "velkaro is not executable"
-mkdir "$out/unpacked"
-dpkg-deb -x "$deb" "$out/unpacked"
 kind=$(file -b "$out/unpacked/usr/bin/velkaro")
 echo "program: $kind"
 grep -q '^ELF 64-bit .*, stripped$' <<<"$kind" || fail "velkaro is not a stripped 64-bit program"

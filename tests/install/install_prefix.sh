@@ -4,12 +4,13 @@
 # game in it: it must find its data, show the main menu and leave through "Exit" (Down,
 # Down, Enter) with code 0 about one second (the fade) after Enter.
 #
-# Usage: install_prefix.sh BUILD_DIR OUT_DIR BINDIR DATADIR
+# Usage: install_prefix.sh BUILD_DIR OUT_DIR BINDIR DATADIR SOURCE_DIR
 set -euo pipefail
 build=$1
 out=$2
 bindir=$3
 datadir=$4
+source=$5
 rm -rf "$out"
 mkdir -p "$out"
 prefix="$out/prefix"
@@ -19,43 +20,14 @@ fail() {
     [ -s "$out/velkaro.log" ] && sed 's/^/  velkaro: /' "$out/velkaro.log" >&2
     exit 1
 }
+. "$(dirname "$0")/layout.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$out/install.log" || fail "cmake --install failed"
 
-# Exactly these files, nothing else.
-expected="$bindir/velkaro
-$datadir/applications/velkaro.desktop
-$datadir/icons/hicolor/128x128/apps/velkaro.png
-$datadir/icons/hicolor/256x256/apps/velkaro.png
-$datadir/icons/hicolor/48x48/apps/velkaro.png
-$datadir/man/man6/velkaro.6
-$datadir/velkaro/Data.dat"
-actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-[ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "installed files differ:
-$(diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual") || true)"
-[ -x "$prefix/$bindir/velkaro" ] || fail "velkaro is not executable"
+check_installed_files "$prefix" "$bindir" "$datadir" "$source"
 cmp -s "$build/Data.dat" "$prefix/$datadir/velkaro/Data.dat" || fail "installed Data.dat differs from the build's"
-cmp -s "$(dirname "$0")/../../packaging/velkaro.6" "$prefix/$datadir/man/man6/velkaro.6" ||
-    fail "installed manual page differs from packaging/velkaro.6"
-
-for size in 48 128 256; do
-    icon="$prefix/$datadir/icons/hicolor/${size}x${size}/apps/velkaro.png"
-    # Transparent corners around an opaque picture.
-    read -r format width height < <(identify -format '%m %w %h\n' "$icon")
-    read -r corner middle < <(convert "$icon" -alpha extract -format '%[fx:p{0,0}] %[fx:mean]\n' info:)
-    echo "icon $size: $format ${width}x${height}, corner alpha $corner, mean alpha $middle"
-    [ "$format" = PNG ] && [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "icon $size is $format ${width}x${height}"
-    awk -v c="$corner" -v m="$middle" 'BEGIN { exit !(c == 0 && m > 0.8) }' || fail "icon $size is not a tile"
-done
-
-desktop="$prefix/$datadir/applications/velkaro.desktop"
-desktop-file-validate "$desktop" || fail "desktop entry is not valid"
-grep -qx 'Exec=velkaro' "$desktop" || fail "desktop entry does not run velkaro"
-grep -qx 'Icon=velkaro' "$desktop" || fail "desktop entry does not name the icon"
-grep -q '^Categories=.*Game;' "$desktop" || fail "desktop entry is not in the Game category"
-grep -q '^Comment=.' "$desktop" || fail "desktop entry has no comment"
-grep -qx 'Actions=windowed;' "$desktop" && grep -qx 'Exec=velkaro --windowed' "$desktop" ||
-    fail "desktop entry has no action playing in a window"
+check_icons "$prefix" "$datadir"
+check_menu_entry "$prefix" "$datadir"
 
 # An unrelated working folder: nothing of the game in it or above it.
 elsewhere=$(mktemp -d)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The manual page and the desktop menu entry as shipped: the page formats without a single
-# warning from mandoc's lint or from groff, it is a section 6 (games) page, and its
+# warning from mandoc's lint or from groff, it is a page of the manual's games chapter (6), and its
 # options are exactly the ones the program's --help lists; the menu entry validates, and
 # each of its commands runs the program with options it understands.
 #

@@ -210,11 +210,14 @@ Stereo menuMusic() {
                                }),
                      start + bar * 4, 0.45f, 0.0f);
             const auto& notes = bar == 0 ? figure : answer;
+            // The tone is captured by its own name: clang before 16 cannot capture a structured
+            // binding.
             for (const auto& [beat, tone] : notes)
-                song.add(
-                    song.note(noteKey("bell", chord.tones[tone]),
-                              [&] { return bellNote(midiToHz(chord.tones[tone] + 12), 0.1, 3.5, 1.2, 0.9); }),
-                    start + bar * 4 + beat, 0.16f, tone % 2 == 0 ? -0.35f : 0.35f);
+                song.add(song.note(noteKey("bell", chord.tones[tone]),
+                                   [&, t = tone] {
+                                       return bellNote(midiToHz(chord.tones[t] + 12), 0.1, 3.5, 1.2, 0.9);
+                                   }),
+                         start + bar * 4 + beat, 0.16f, tone % 2 == 0 ? -0.35f : 0.35f);
         }
     }
     addEcho(song.mix, song.beatSeconds * 0.75, 0.45f, 0.35f, true);

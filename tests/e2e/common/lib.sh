@@ -34,20 +34,48 @@ start_wm() {
     sleep 1
 }
 
-# start_game GAME windowed|fullscreen: starts GAME in the current folder (its log in
-# $out/velkaro.log), sets game_pid and window.
+# start_desktop_wm: a window manager that behaves as a desktop's does: it gives the focus to
+# the window that is activated, minimises, maximises and lets windows keep their size and
+# place (openbox). Returns once it manages the screen.
+# Now and then openbox cannot open a display that has only just come up, and ends; it is
+# then started again.
+start_desktop_wm() {
+    local attempt wm _
+    for attempt in 1 2 3; do
+        openbox --sm-disable >>"$out/wm.log" 2>&1 &
+        wm=$!
+        started+=("$wm")
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$wm" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    fail "openbox did not start"
+}
+
+# start_game GAME windowed|fullscreen [SECONDS]: starts GAME in the current folder (its log in
+# $out/velkaro.log), ended after SECONDS (120) at the latest; sets game_pid and window.
+# Windowed, space_holder is the process that holds Space and lets go 5 s after the start.
 start_game() {
     if [ "$2" = windowed ]; then
         # Held while the game starts (it reads the key before opening its window);
         # xdotool lets go when its call ends.
         xdotool keydown space sleep 5 keyup space &
-        started+=($!)
+        space_holder=$!
+        started+=("$space_holder")
         sleep 0.5
     fi
-    SDL_VIDEODRIVER=x11 timeout 120 "$1" 2>"$out/velkaro.log" &
+    SDL_VIDEODRIVER=x11 timeout "${3:-120}" "$1" 2>"$out/velkaro.log" &
     game_pid=$!
     started+=("$game_pid")
     window=$(timeout 30 xdotool search --sync --name '^Velkaro$' | head -n 1) || fail "no Velkaro window within 30 s"
+}
+
+# window_geometry: the game window's size and place on the screen, "WxH+X+Y".
+window_geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
 }
 
 # shot NAME: a screenshot of the game's window in $out/NAME.png, once it shows a picture.
@@ -144,9 +172,10 @@ key() {
 # The texts' colour 0x00C8FF.
 text_colour='rgb(0,200,255)'
 
-# wait_exit SECONDS: waits for the game to end by itself; sets code and elapsed.
+# wait_exit SECONDS [FROM]: waits for the game to end by itself; sets code and elapsed, the
+# seconds since FROM (a `date +%s.%N` taken before the key that ends it was sent) or since now.
 wait_exit() {
-    local from=$(date +%s.%N) _
+    local from=${2:-$(date +%s.%N)} _
     for _ in $(seq $(($1 * 10))); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.1

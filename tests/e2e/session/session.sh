@@ -139,9 +139,13 @@ until_shot 5 resumed resumed || fail "still PAUSED after P"
 key Escape
 until_shot 10 menu-end highlighted 440 || fail "Escape does not lead back to the menu"
 if [ -n "${VELKARO_E2E_DOCS:-}" ]; then convert "$out/menu-end.png" -resize 400x300 "$VELKARO_E2E_DOCS/menu.png"; fi
-xdotool keydown Down sleep 0.2 keyup Down sleep 0.2 keydown Down sleep 0.2 keyup Down sleep 0.2 keydown Return
+xdotool keydown Down sleep 0.2 keyup Down sleep 0.2 keydown Down sleep 0.2 keyup Down sleep 0.2
+# Timed from before Enter goes down: on a busy machine starting xdotool again for the key's
+# release takes a good part of a second, which timing from there would leave out.
+enter_at=$(date +%s.%N)
+xdotool keydown Return
 xdotool keyup Return
-wait_exit 10
+wait_exit 10 "$enter_at"
 echo "exit: code $code, $elapsed s after Enter"
 [ "$code" = 0 ] || fail "exit code $code after Exit"
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 0.8 && e <= 4.0) }' || fail "exit came $elapsed s after Enter"

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/away.h"
 #include "desktop/subsystems.h"
 #include "engine.h"
 #include "fixtures.h"
@@ -409,6 +411,70 @@ TEST_F(Audio, MusicPausesResumesAndRewinds) {
     EXPECT_NEAR(engine->Channel_GetPos(channel), 2.0f, 0.05f);
     engine->Stream_Free(music);
     EXPECT_FALSE(engine->Channel_IsPlaying(channel)) << "freeing the music stops its channels";
+}
+
+// While the player is away every sounding channel pauses, music included, and goes on from
+// where it was on the return; a channel the game had paused itself stays paused.
+TEST_F(Audio, SoundPausesWhileThePlayerIsAwayAndGoesOnWhereItWas) {
+    const HEffect effect = engine->Effect_Load("long.mp3");  // a second long
+    const HStream music = engine->Stream_Load("music.mp3");  // three seconds long
+    const HChannel looping = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    const HChannel song = engine->Stream_Play(music, true, 50);
+    const HChannel pausedByGame = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    engine->Channel_Pause(pausedByGame);
+    ASSERT_TRUE(runFramesUntil([&] { return engine->Channel_GetPos(song) > 0.2f; }));
+    const ALuint sources[3] = {desktop::channelSource(looping), desktop::channelSource(song),
+                               desktop::channelSource(pausedByGame)};
+    const char* const names[3] = {"looping effect", "music", "effect paused by the game"};
+
+    engine->System_SetState(STATE_FPS, 100);
+    away::Trip trip;
+    float before[2] = {}, after[2] = {};
+    ALint stateAway[3] = {}, offsetAway[3] = {}, offsetLater[3] = {}, stateBack[3] = {};
+    bool playingBack[3] = {};
+    trip.inLastFrame = [&] {
+        before[0] = engine->Channel_GetPos(looping);
+        before[1] = engine->Channel_GetPos(song);
+    };
+    // From the watcher's thread only OpenAL itself is asked.
+    trip.whileAway = [&] {
+        for (int i = 0; i < 3; ++i) {
+            alGetSourcei(sources[i], AL_SOURCE_STATE, &stateAway[i]);
+            alGetSourcei(sources[i], AL_SAMPLE_OFFSET, &offsetAway[i]);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 3; ++i) alGetSourcei(sources[i], AL_SAMPLE_OFFSET, &offsetLater[i]);
+    };
+    trip.firstFrameBack = [&] {
+        after[0] = engine->Channel_GetPos(looping);
+        after[1] = engine->Channel_GetPos(song);
+        const HChannel channels[3] = {looping, song, pausedByGame};
+        for (int i = 0; i < 3; ++i) {
+            alGetSourcei(sources[i], AL_SOURCE_STATE, &stateBack[i]);
+            playingBack[i] = engine->Channel_IsPlaying(channels[i]);
+        }
+    };
+    const away::Seen seen = away::takeTrip(engine, trip);
+    ASSERT_TRUE(seen.cameBack);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stateAway[i], AL_PAUSED) << names[i];
+        EXPECT_EQ(offsetLater[i], offsetAway[i]) << names[i] << " moved on while away";
+        EXPECT_EQ(stateBack[i], i < 2 ? AL_PLAYING : AL_PAUSED) << names[i];
+        EXPECT_EQ(playingBack[i], i < 2) << names[i];
+    }
+    // Away for more than half a second; back, each is where it was, give or take the
+    // frame before leaving and the one after the return. Looping sounds may have come round.
+    const double lengths[2] = {1.0, 3.0};
+    for (int i = 0; i < 2; ++i) {
+        const double moved = std::fmod(after[i] - before[i] + lengths[i], lengths[i]);
+        EXPECT_LT(moved, 0.1) << names[i] << ": from " << before[i] << " s to " << after[i] << " s";
+    }
+
+    // The game's own resume still works.
+    engine->Channel_Resume(pausedByGame);
+    EXPECT_EQ(intOf(pausedByGame, AL_SOURCE_STATE), AL_PLAYING);
+    engine->Effect_Free(effect);
+    engine->Stream_Free(music);
 }
 
 // Like the game, frees sounds from a static destructor at exit, after the engine's own

@@ -20,7 +20,21 @@ void put32(std::string& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// Single-quoted for the shell; a quote inside the path is closed, escaped and opened again.
+// Appended piece by piece: GCC 12 at -O3 misreads prepending to a temporary string as an
+// overlapping copy and warns (-Wrestrict).
+std::string quoted(const std::filesystem::path& path) {
+    std::string out = "'";
+    for (const char c : path.string()) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
+}
 
 }  // namespace
 

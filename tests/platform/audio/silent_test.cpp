@@ -1,21 +1,20 @@
 // Without a sound device (the test runs with no usable OpenAL driver) every call still
 // hands out handles; channels keep time on the clock, silently.
-#include "desktop/subsystems.h"
-#include "engine.h"
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "common/away.h"
+#include "desktop/subsystems.h"
+#include "engine.h"
+#include "fixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-void wait(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TEST(NoSoundDevice, EverythingWorksSilently) {
     const fs::path root = fixtures::makeTempFolder();
@@ -77,6 +76,39 @@ TEST(NoSoundDevice, EverythingWorksSilently) {
     engine->Stream_Free(music);
     engine->Release();
     fs::current_path(previous);
+    fs::remove_all(root);
+}
+
+// Channels without a device keep time on the clock; while the player is away that clock
+// stops with the rest of the game.
+TEST(NoSoundDevice, ChannelsKeepTheirPlaceWhileThePlayerIsAway) {
+    const fs::path root = fixtures::makeTempFolder();
+    fixtures::writeTone(root / "long.wav", 22050, 1, 2.0, 440, 0.5);
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    engine->System_SetState(STATE_WINDOWED, true);
+    engine->System_SetState(STATE_FPS, 100);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine->System_Initiate());
+    testing::internal::GetCapturedStderr();
+    const HEffect effect = engine->Effect_Load((root / "long.wav").c_str());
+    const HChannel channel = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
+    ASSERT_EQ(desktop::channelSource(channel), 0u);
+
+    away::Trip trip;
+    float before = 0, after = 0;
+    bool playing = false;
+    trip.inLastFrame = [&] { before = engine->Channel_GetPos(channel); };
+    trip.firstFrameBack = [&] {
+        after = engine->Channel_GetPos(channel);
+        playing = engine->Channel_IsPlaying(channel);
+    };
+    ASSERT_TRUE(away::takeTrip(engine, trip).cameBack);
+    EXPECT_TRUE(playing);
+    EXPECT_GE(after, before);
+    EXPECT_LT(after - before, 0.1f) << "away for " << trip.secondsAway << " s";
+
+    engine->Effect_Free(effect);
+    engine->Release();
     fs::remove_all(root);
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -19,8 +20,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/away.h"
+#include "desktop/core.h"
 #include "desktop/stats.h"
 #include "engine.h"
 
@@ -862,8 +866,10 @@ TEST_F(DesktopEngine, MouseButtonsPositionAndFocusLoss) {
     EXPECT_TRUE(left);
     EXPECT_FALSE(right);
 
-    // Releases that happen in another window never arrive: losing the focus lets go of all.
+    // Releases that happen in another window never arrive: losing the focus lets go of all
+    // (here it comes back before the next frame, so the game does not stop meanwhile).
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     runOneFrame([&] {
         left = engine->Input_GetKeyState(KEY_LBUTTON);
         middle = engine->Input_GetKeyState(KEY_MBUTTON);
@@ -993,6 +999,356 @@ TEST_F(DesktopEngine, ClosingTheWindowEndsTheLoop) {
     EXPECT_TRUE(engine->System_Start());
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(renders, 3);
+}
+
+// The game's rules are written per frame, so only the frame cap may set the pace: a
+// present that waited for the monitor would hand the game 1/60 s on a 60 Hz monitor.
+TEST_F(DesktopEngine, PresentsWithoutWaitingForTheMonitor) { EXPECT_EQ(SDL_GL_GetSwapInterval(), 0); }
+
+// ---- Away from the game ---------------------------------------------------------------------
+
+TEST_F(DesktopEngine, NoFrameRunsWhileThePlayerIsAway) {
+    engine->System_SetState(STATE_FPS, 100);
+    struct Case {
+        const char* what;
+        std::vector<SDL_WindowEventID> leave, back;
+    };
+    const Case cases[] = {
+        {"another window takes the focus", {SDL_WINDOWEVENT_FOCUS_LOST}, {SDL_WINDOWEVENT_FOCUS_GAINED}},
+        {"minimised", {SDL_WINDOWEVENT_MINIMIZED}, {SDL_WINDOWEVENT_RESTORED}},
+        {"minimised, back maximised", {SDL_WINDOWEVENT_MINIMIZED}, {SDL_WINDOWEVENT_MAXIMIZED}},
+        {"hidden", {SDL_WINDOWEVENT_HIDDEN}, {SDL_WINDOWEVENT_SHOWN}},
+        {"minimised without the focus, restored before the focus comes",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED},
+         {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}},
+        {"focus back while still hidden",
+         {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_FOCUS_LOST},
+         {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_SHOWN}},
+    };
+    for (const Case& c : cases) {
+        away::Trip trip;
+        trip.leave = c.leave;
+        trip.back = c.back;
+        float firstDelta = -1.0f;
+        trip.firstFrameBack = [&] { firstDelta = engine->Timer_GetDelta(); };
+        const away::Seen seen = away::takeTrip(engine, trip);
+        ASSERT_EQ(seen.framesAway.size(), c.back.size()) << c.what;
+        for (std::size_t i = 0; i < seen.framesAway.size(); ++i) {
+            EXPECT_EQ(seen.framesAway[i], trip.framesBefore) << c.what << ": frames, step " << i;
+            EXPECT_EQ(seen.rendersAway[i], trip.framesBefore) << c.what << ": renders, step " << i;
+        }
+        EXPECT_TRUE(seen.cameBack) << c.what;
+        EXPECT_EQ(seen.frames, trip.framesBefore + 1) << c.what;
+        std::printf("%s: first frame time back %.5f s after %.2f s away\n", c.what,
+                    static_cast<double>(firstDelta), trip.secondsAway);
+        // One period of the cap, measured from the return, not the time away.
+        EXPECT_GE(firstDelta, 0.01f) << c.what;
+        EXPECT_LT(firstDelta, trip.secondsAway / 4) << c.what;
+    }
+}
+
+// The click that brings the window back, keys and the wheel while another window has the
+// focus are not meant for the game; where the pointer is still counts.
+TEST_F(DesktopEngine, PressesWhileAwayAreNotTheGames) {
+    away::Trip trip;
+    trip.inLastFrame = [] { pushKey(SDL_SCANCODE_UP, true); };
+    trip.whileAway = [] {
+        pushKey(SDL_SCANCODE_RETURN, true);
+        pushButton(SDL_BUTTON_LEFT, true, 50, 60);
+        pushWheel(3, false);
+        pushMotion(123, 456);
+    };
+    bool enter = true, left = true, up = true;
+    int wheel = -1;
+    float x = -1, y = -1;
+    trip.firstFrameBack = [&] {
+        enter = engine->Input_GetKeyState(KEY_ENTER);
+        left = engine->Input_GetKeyState(KEY_LBUTTON);
+        up = engine->Input_GetKeyState(KEY_UP);
+        wheel = engine->Input_GetMouseWheel();
+        engine->Input_GetMousePos(&x, &y);
+    };
+    ASSERT_TRUE(away::takeTrip(engine, trip).cameBack);
+    EXPECT_FALSE(enter);
+    EXPECT_FALSE(left);
+    EXPECT_FALSE(up) << "a key held when the focus went is let go";
+    EXPECT_EQ(wheel, 0);
+    EXPECT_EQ(x, 123.0f);
+    EXPECT_EQ(y, 456.0f);
+
+    // Back with the focus, presses are the game's again.
+    engine->System_SetState(STATE_FRAMEFUNC, frameThunk);
+    engine->System_SetState(STATE_RENDERFUNC, renderThunk);
+    pushKey(SDL_SCANCODE_RETURN, true);
+    runOneFrame([&] { enter = engine->Input_GetKeyState(KEY_ENTER); });
+    EXPECT_TRUE(enter);
+}
+
+TEST_F(DesktopEngine, ClosingTheWindowWhileAwayEndsTheLoop) {
+    int frames = 0;
+    frameBody = [&] {
+        if (++frames == 3) pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        return false;
+    };
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    EXPECT_TRUE(engine->System_Start());
+    closer.join();
+    EXPECT_EQ(frames, 3);
+}
+
+// ---- Full screen, window sizes, HiDPI -------------------------------------------------------
+
+SDL_Window* gameWindow() { return SDL_GL_GetCurrentWindow(); }
+
+struct Size {
+    int width, height;
+};
+
+Size windowSizeOf(SDL_Window* w) {
+    Size s{};
+    SDL_GetWindowSize(w, &s.width, &s.height);
+    return s;
+}
+
+void pushModeKey(SDL_Scancode code, Uint16 mod, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+// Alt+Enter and F11 switch between full screen (the offscreen driver's 1024 x 768 desktop)
+// and an 800 x 600 window; the Enter of Alt+Enter never reaches the game.
+TEST_F(DesktopEngine, AltEnterAndF11SwitchBetweenFullScreenAndAWindow) {
+    struct Case {
+        const char* what;
+        SDL_Scancode code;
+        Uint16 mod;
+    };
+    const Case cases[] = {
+        {"F11", SDL_SCANCODE_F11, KMOD_NONE},
+        {"left Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT},
+        {"right Alt+Enter", SDL_SCANCODE_RETURN, KMOD_RALT},
+        {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_LALT},
+    };
+    SDL_Window* w = gameWindow();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        for (const bool toFullScreen : {true, false}) {
+            const char* mode = toFullScreen ? "to full screen" : "to a window";
+            pushModeKey(c.code, c.mod, true);
+            // Held: the key repeats, which switches nothing more.
+            pushModeKey(c.code, c.mod, true, true);
+            bool enter = true;
+            runOneFrame([&] { enter = engine->Input_GetKeyState(KEY_ENTER); });
+            EXPECT_FALSE(enter) << c.what << " " << mode;
+            EXPECT_EQ(engine->System_GetState(STATE_WINDOWED), !toFullScreen) << c.what << " " << mode;
+            EXPECT_EQ(
+                (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+                toFullScreen)
+                << c.what << " " << mode;
+            const Size size = windowSizeOf(w);
+            EXPECT_EQ(size.width, toFullScreen ? 1024 : 800) << c.what << " " << mode;
+            EXPECT_EQ(size.height, toFullScreen ? 768 : 600) << c.what << " " << mode;
+            pushModeKey(c.code, c.mod, false);
+            runOneFrame([&] { enter = engine->Input_GetKeyState(KEY_ENTER); });
+            EXPECT_FALSE(enter) << c.what << " " << mode << ": released";
+        }
+    }
+
+    // Alt let go before Enter: Enter's repeats and its release are still not the game's.
+    pushModeKey(SDL_SCANCODE_RETURN, KMOD_LALT, true);
+    pushModeKey(SDL_SCANCODE_LALT, KMOD_NONE, false);
+    pushModeKey(SDL_SCANCODE_RETURN, KMOD_NONE, true, true);
+    bool enter = true;
+    runOneFrame([&] { enter = engine->Input_GetKeyState(KEY_ENTER); });
+    EXPECT_FALSE(enter) << "Enter held on after Alt";
+    EXPECT_FALSE(engine->System_GetState(STATE_WINDOWED));
+    pushModeKey(SDL_SCANCODE_RETURN, KMOD_NONE, false);
+    runOneFrame([] {});
+
+    // Enter alone is the game's and switches nothing.
+    pushModeKey(SDL_SCANCODE_RETURN, KMOD_NONE, true);
+    runOneFrame([&] { enter = engine->Input_GetKeyState(KEY_ENTER); });
+    EXPECT_TRUE(enter);
+    EXPECT_FALSE(engine->System_GetState(STATE_WINDOWED));
+    pushModeKey(SDL_SCANCODE_RETURN, KMOD_NONE, false);
+    runOneFrame([] {});
+}
+
+// The window can be made any size: the mouse maps into the picture, letterboxed and
+// centred, at each.
+TEST_F(DesktopEngine, MouseMapsIntoThePictureAtEveryWindowSize) {
+    struct Probe {
+        int windowX, windowY;
+        float x, y;
+    };
+    struct Case {
+        Size window;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {{800, 600}, {{0, 0, 0, 0}, {400, 300, 400, 300}, {799, 599, 799, 599}}},
+        // Bars left and right.
+        {{1000, 600}, {{100, 0, 0, 0}, {500, 300, 400, 300}, {50, 300, 0, 300}, {950, 599, 800, 599}}},
+        // Bars above and below.
+        {{800, 800}, {{0, 100, 0, 0}, {400, 400, 400, 300}, {400, 50, 400, 0}, {799, 699, 799, 599}}},
+        // Twice the picture; a maximised window on a 1920 x 1080 screen.
+        {{1600, 1200}, {{0, 0, 0, 0}, {801, 601, 400.5f, 300.5f}, {1599, 1199, 799.5f, 599.5f}}},
+        {{1920, 1080}, {{240, 0, 0, 0}, {960, 540, 400, 300}, {1679, 1079, 1439 / 1.8f, 1079 / 1.8f}}},
+        // Half the picture.
+        {{400, 300}, {{0, 0, 0, 0}, {200, 150, 400, 300}, {399, 299, 798, 598}}},
+    };
+    SDL_Window* w = gameWindow();
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(w, c.window.width, c.window.height);
+        const Size size = windowSizeOf(w);
+        ASSERT_EQ(size.width, c.window.width);
+        ASSERT_EQ(size.height, c.window.height);
+        for (const Probe& p : c.probes) {
+            pushMotion(p.windowX, p.windowY);
+            float x = -1, y = -1;
+            runOneFrame([&] { engine->Input_GetMousePos(&x, &y); });
+            EXPECT_NEAR(x, p.x, 0.001f) << c.window.width << "x" << c.window.height << " at " << p.windowX;
+            EXPECT_NEAR(y, p.y, 0.001f) << c.window.width << "x" << c.window.height << " at " << p.windowY;
+        }
+        // Moving the pointer puts it where that point of the picture is shown.
+        engine->Input_SetMousePos(400.0f, 300.0f);
+        int mx = -1, my = -1;
+        SDL_PumpEvents();
+        SDL_GetMouseState(&mx, &my);
+        EXPECT_EQ(mx, c.window.width / 2) << c.window.width << "x" << c.window.height;
+        EXPECT_EQ(my, c.window.height / 2) << c.window.width << "x" << c.window.height;
+        runOneFrame([] {});
+    }
+}
+
+// On a HiDPI screen the drawable has more pixels than the window has coordinates (mouse
+// events come in the latter). The offscreen driver has no such screen, so the mapping is
+// checked on its own here.
+TEST(DesktopPictureMapping, HiDpiDrawables) {
+    struct Case {
+        desktop::WindowSize size;
+        float windowX, windowY;  // a point of the window
+        float x, y;              // the point of the picture shown there
+    };
+    const Case cases[] = {
+        // 2x: the 800 x 600 window shows the picture on 1600 x 1200 pixels.
+        {{800, 600, 1600, 1200}, 0, 0, 0, 0},
+        {{800, 600, 1600, 1200}, 400, 300, 400, 300},
+        {{800, 600, 1600, 1200}, 799.5f, 599.5f, 799.5f, 599.5f},
+        // 2x, wider than the picture: bars of 100 coordinates, 200 pixels, at each side.
+        {{1000, 600, 2000, 1200}, 100, 0, 0, 0},
+        {{1000, 600, 2000, 1200}, 500, 300, 400, 300},
+        {{1000, 600, 2000, 1200}, 50, 300, 0, 300},
+        // 1.5x (a fractional scale), full screen on a 2560 x 1600 screen of 1707 x 1067
+        // coordinates: the picture is 2134 pixels wide from pixel 213.
+        {{1707, 1067, 2560, 1600}, 853.5f, 533.5f, 400, 300},
+        {{1707, 1067, 2560, 1600}, 0, 533.5f, 0, 300},
+        // Without HiDPI the two sizes agree.
+        {{1024, 768, 1024, 768}, 512, 384, 400, 300},
+    };
+    for (const Case& c : cases) {
+        const desktop::PicturePoint p = desktop::windowToPicture(c.windowX, c.windowY, c.size);
+        const std::string what = std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " on " +
+                                 std::to_string(c.size.drawableWidth) + " pixels at " +
+                                 std::to_string(c.windowX) + "," + std::to_string(c.windowY);
+        EXPECT_NEAR(p.x, c.x, 0.01f) << what;
+        EXPECT_NEAR(p.y, c.y, 0.01f) << what;
+        // And back: the pointer is put where the picture shows the point.
+        if (c.x > 0 && c.y > 0) {
+            const desktop::PicturePoint w = desktop::pictureToWindow(c.x, c.y, c.size);
+            EXPECT_NEAR(w.x, c.windowX, 0.01f) << what;
+            EXPECT_NEAR(w.y, c.windowY, 0.01f) << what;
+        }
+    }
+    const desktop::PictureRect rect = desktop::pictureRect(2560, 1600);
+    EXPECT_EQ(rect.x, 213);
+    EXPECT_EQ(rect.width, 2134);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.height, 1600);
+    const desktop::PictureRect none = desktop::pictureRect(0, 0);
+    EXPECT_GT(none.width, 0) << "a minimised window maps finitely";
+    EXPECT_GT(none.height, 0);
+}
+
+// What the window shows at different sizes, read back from the window's own pixels: the
+// picture centred with black bars, and at twice its size every picture pixel a sharp
+// 2 x 2 square.
+class DesktopPresent : public DesktopEngine {
+protected:
+    // The window's pixels, rows from the top.
+    Picture windowPixels() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(gameWindow(), &dw, &dh);
+        Picture p;
+        p.width = dw;
+        p.height = dh;
+        std::vector<unsigned char> rows(static_cast<std::size_t>(dw) * dh * 3);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        const std::size_t row = static_cast<std::size_t>(dw) * 3;
+        p.rgb.resize(rows.size());
+        for (int y = 0; y < dh; ++y)
+            std::memcpy(&p.rgb[static_cast<std::size_t>(y) * row],
+                        &rows[static_cast<std::size_t>(dh - 1 - y) * row], row);
+        return p;
+    }
+};
+
+TEST_F(DesktopPresent, PictureLetterboxedAndSharpAtWholeScales) {
+    const Pixels texels = gradient16();
+    struct Case {
+        Size window;
+        int x, y, scale;  // where the picture lies, and its whole-number scale
+    };
+    const Case cases[] = {
+        {{800, 600}, 0, 0, 1},   {{1000, 600}, 100, 0, 1},  {{800, 700}, 0, 50, 1},
+        {{1600, 1200}, 0, 0, 2}, {{1800, 1200}, 100, 0, 2},
+    };
+    for (const Case& c : cases) {
+        // The offscreen driver's drawing surface keeps the size the window was made with.
+        engine->System_Shutdown();
+        engine->System_SetState(STATE_SCREENWIDTH, c.window.width);
+        engine->System_SetState(STATE_SCREENHEIGHT, c.window.height);
+        ASSERT_TRUE(engine->System_Initiate());
+        const HTexture tex = load(texels);
+        ASSERT_NE(tex, 0u);
+        draw(argb(255, 10, 20, 30), [&] {
+            const Quad q = quadAt(0, 0, 16, 16, tex);
+            engine->Gfx_RenderQuad(&q);
+        });
+        const Picture shown = windowPixels();
+        const std::string what = std::to_string(c.window.width) + "x" + std::to_string(c.window.height);
+        ASSERT_EQ(shown.width, c.window.width) << what;
+        for (int y = 0; y < 16 * c.scale; ++y)
+            for (int x = 0; x < 16 * c.scale; ++x) {
+                const unsigned char* t =
+                    &texels.rgba[static_cast<std::size_t>((y / c.scale) * 16 + x / c.scale) * 4];
+                ASSERT_EQ(shown.at(c.x + x, c.y + y), (Rgb{t[0], t[1], t[2]}))
+                    << what << " at " << x << "," << y;
+            }
+        const int right = c.x + 800 * c.scale - 1, bottom = c.y + 600 * c.scale - 1;
+        EXPECT_EQ(shown.at(right, bottom), (Rgb{10, 20, 30})) << what << ": the picture's far corner";
+        if (c.x > 0) {
+            EXPECT_EQ(shown.at(c.x - 1, c.y), (Rgb{0, 0, 0})) << what << ": bar on the left";
+            EXPECT_EQ(shown.at(right + 1, bottom), (Rgb{0, 0, 0})) << what << ": bar on the right";
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(shown.at(c.x, c.y - 1), (Rgb{0, 0, 0})) << what << ": bar above";
+            EXPECT_EQ(shown.at(right, bottom + 1), (Rgb{0, 0, 0})) << what << ": bar below";
+        }
+        engine->Texture_Free(tex);
+    }
 }
 
 // ---- Lifetime -------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
-// Decoding of picture files (PNG, TGA, BMP) into RGBA pixels. Internal to platform/desktop.
+// Decoding of picture files (PNG, TGA, BMP) into RGBA pixels. Shared by the real engines.
 #pragma once
 
 #include <cstddef>
 
-namespace desktop {
+namespace platform {
 
 struct Picture {
     unsigned char* pixels = nullptr;  // width * height RGBA pixels; free with freePicture
@@ -18,4 +18,4 @@ bool decodePicture(const unsigned char* bytes, std::size_t size, Picture& pictur
 void freePicture(Picture& picture);
 const char* pictureFailure();
 
-}  // namespace desktop
+}  // namespace platform

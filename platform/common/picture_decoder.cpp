@@ -1,7 +1,7 @@
 // stb_image built into the engine with only the formats the game's pictures come in. The
 // other decoders of the system's build (JPEG above all) misbehave on hostile files: a
 // damaged JPEG Huffman table writes past its array.
-#include "picture_decoder.h"
+#include "common/picture_decoder.h"
 
 #include <climits>
 #include <cstdint>
@@ -13,9 +13,9 @@
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
-namespace desktop {
+namespace platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ const char* pictureFailure() {
     return reason ? reason : "unknown";
 }
 
-}  // namespace desktop
+}  // namespace platform

@@ -1,0 +1,86 @@
+// Objects loaded by file name and shared by count: loading a name again returns the handle
+// of the object already there with one more reference, so a game that makes a body every
+// few seconds never reads or decodes its files twice. The last reference given back removes
+// the object. Objects loaded from memory have no name and are never shared.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "common/handle_pool.h"
+
+namespace platform {
+
+// A file name as the engine files it: '\' separates folders like '/'.
+inline std::string normaliseName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+template <typename T>
+class NamedCache {
+public:
+    // The handle of the object loaded under `name`, with one more reference; 0 when there
+    // is none.
+    std::uint32_t take(const std::string& name) {
+        if (name.empty()) return 0;
+        const auto found = byName_.find(name);
+        if (found == byName_.end()) return 0;
+        ++pool_.get(found->second)->references;
+        return found->second;
+    }
+
+    // Stores a new object with one reference, filed under `name` unless that is empty.
+    // 0 when the pool is full.
+    std::uint32_t add(T object, const std::string& name) {
+        const std::uint32_t handle = pool_.add(Entry{std::move(object), name, 1});
+        if (handle && !name.empty()) byName_[name] = handle;
+        return handle;
+    }
+
+    // The object of a live handle, or null.
+    T* get(std::uint32_t handle) {
+        Entry* e = pool_.get(handle);
+        return e ? &e->object : nullptr;
+    }
+
+    // Gives back one reference. The last one calls destroy(object) and removes it; returns
+    // whether it did.
+    template <typename F>
+    bool release(std::uint32_t handle, F&& destroy) {
+        Entry* e = pool_.get(handle);
+        if (!e || --e->references > 0) return false;
+        destroy(e->object);
+        if (!e->name.empty()) byName_.erase(e->name);
+        pool_.remove(handle);
+        return true;
+    }
+
+    // Calls f(handle, object) for every object.
+    template <typename F>
+    void forEach(F&& f) {
+        pool_.forEach([&f](std::uint32_t handle, Entry& e) { f(handle, e.object); });
+    }
+
+    // Forgets every object at once (their resources are gone with the device).
+    void clear() {
+        pool_.clear();
+        byName_.clear();
+    }
+
+    std::size_t size() const { return pool_.size(); }
+
+private:
+    struct Entry {
+        T object{};
+        std::string name;
+        int references = 0;
+    };
+    HandlePool<Entry> pool_;
+    std::unordered_map<std::string, std::uint32_t> byName_;
+};
+
+}  // namespace platform

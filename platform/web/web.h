@@ -1,0 +1,58 @@
+// What the browser engine's own files share: the settings, and the entry points each part
+// offers the engine's lifetime and frame loop. Internal to platform/web.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine.h"
+
+namespace web {
+
+struct Settings {
+    bool windowed = false;
+    bool hideMouse = false;
+    int screenWidth = 800;
+    int screenHeight = 600;
+    int screenBpp = 32;
+    int fps = 0;
+    EngineCallback frameFunc = nullptr;
+    EngineCallback renderFunc = nullptr;
+    std::string title = "Velkaro";
+};
+
+// Never destroyed: the game gives back textures and references from exit handlers, which
+// may run after our static objects would be gone.
+Settings& settings();
+
+void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* text);
+
+// The canvas the game draws on.
+constexpr const char* kCanvas = "#canvas";
+
+// Renderer and textures: WebGL 2 on the canvas, from System_Initiate to System_Shutdown.
+bool rendererStartup();
+void rendererShutdown();
+
+// Input: listeners on the page from the first engineCreate; per frame, what happened since
+// the last frame.
+void inputStartup();
+void inputEndFrame();
+void inputForgetKeys();
+
+// Whether the page is in front: visible and focused. The loop stops while it is not.
+bool pageActive();
+
+// Sound: OpenAL as emscripten provides it, sounds decoded by the browser.
+void audioStartup();
+void audioShutdown();
+void audioFrame();
+// The loop stopped or went on: channels playing at that moment pause and resume.
+void audioSuspend();
+void audioResume();
+
+// Files from the in-memory file system the page filled before the game started.
+bool readResource(const std::string& name, std::string& bytes);
+
+}  // namespace web

@@ -1,0 +1,86 @@
+// The engines' cache of objects by file name: sharing by count, and what a stale handle or
+// a freed name leads to.
+#include "common/named_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int id = 0;
+};
+
+TEST(NamedCache, ANameLoadedAgainSharesTheObjectUntilTheLastReferenceGoes) {
+    platform::NamedCache<Picture> cache;
+    std::vector<int> destroyed;
+    const auto destroy = [&destroyed](Picture& p) { destroyed.push_back(p.id); };
+
+    EXPECT_EQ(cache.take("Texture/Planet.png"), 0u) << "nothing loaded yet";
+    const std::uint32_t planet = cache.add(Picture{1}, "Texture/Planet.png");
+    ASSERT_NE(planet, 0u);
+    EXPECT_EQ(cache.take("Texture/Planet.png"), planet);
+    EXPECT_EQ(cache.take("Texture/Planet.png"), planet);
+    EXPECT_EQ(cache.size(), 1u);
+
+    struct Step {
+        bool gone;
+        std::size_t destroyedSoFar;
+    };
+    const Step releases[] = {{false, 0}, {false, 0}, {true, 1}, {false, 1}};
+    for (const Step& s : releases) {
+        EXPECT_EQ(cache.release(planet, destroy), s.gone);
+        EXPECT_EQ(destroyed.size(), s.destroyedSoFar);
+    }
+    EXPECT_EQ(cache.get(planet), nullptr) << "a stale handle reaches nothing";
+    EXPECT_EQ(cache.take("Texture/Planet.png"), 0u) << "the name is free again";
+
+    const std::uint32_t again = cache.add(Picture{2}, "Texture/Planet.png");
+    EXPECT_NE(again, planet) << "a new object gets a new handle, even in the same slot";
+    EXPECT_EQ(cache.get(again)->id, 2);
+    EXPECT_FALSE(cache.release(planet, destroy)) << "the old handle cannot free the new object";
+    EXPECT_EQ(cache.get(again)->id, 2);
+}
+
+TEST(NamedCache, ObjectsWithoutANameAreNeverShared) {
+    platform::NamedCache<Picture> cache;
+    const std::uint32_t a = cache.add(Picture{1}, "");
+    const std::uint32_t b = cache.add(Picture{2}, "");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(cache.take(""), 0u);
+    int destroyed = 0;
+    EXPECT_TRUE(cache.release(a, [&destroyed](Picture&) { ++destroyed; }));
+    EXPECT_EQ(cache.get(b)->id, 2);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(NamedCache, ClearForgetsEveryObjectAndName) {
+    platform::NamedCache<Picture> cache;
+    const std::uint32_t a = cache.add(Picture{1}, "A.png");
+    cache.add(Picture{2}, "B.png");
+    int seen = 0;
+    cache.forEach([&seen](std::uint32_t, Picture&) { ++seen; });
+    EXPECT_EQ(seen, 2);
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(cache.get(a), nullptr);
+    EXPECT_EQ(cache.take("A.png"), 0u);
+}
+
+TEST(NamedCache, BackslashesSeparateFoldersLikeSlashes) {
+    struct Case {
+        const char* name;
+        const char* filed;
+    };
+    const Case cases[] = {
+        {"Texture\\Planet.png", "Texture/Planet.png"},
+        {"Media\\Sub\\Menu.mp3", "Media/Sub/Menu.mp3"},
+        {"Black.tga", "Black.tga"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::normaliseName(c.name), c.filed) << c.name;
+}
+
+}  // namespace

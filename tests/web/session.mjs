@@ -1,0 +1,335 @@
+// One session of the browser version in headless Chromium, driven through the DevTools
+// protocol (playwright-core): the page loads with its progress bar, "Click to play" starts
+// the game, the main menu appears and its highlight follows Down and Up, Enter starts a
+// game with its HUD, a planet picked where the screenshot shows it selects it (the
+// "Selected Planets Velocity" text of the orbit adjustment), the wheel changes its
+// velocity, a click lets it go, P pauses and resumes, Escape leads back to the menu and
+// Exit ends the program on the page. F11 and Alt+Enter switch full screen and back; in the
+// background the game stops. The canvas is shown at 1.5 times its size, so every click also
+// goes through the mapping from the shown canvas to the 800 x 600 picture. A page error, an
+// uncaught exception, a console error, a failed request or a request to anywhere but the
+// page's own server fails the test; so does a frame time under 0.01 s.
+//
+// Usage: node session.mjs SITE_FOLDER OUT_FOLDER
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const [site, out] = process.argv.slice(2);
+if (!site || !out) {
+  console.error('usage: node session.mjs SITE_FOLDER OUT_FOLDER');
+  process.exit(2);
+}
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+
+const SCALE = 1.5;  // the canvas is shown at 1200 x 900
+const HELP_BAR = 32;  // the page's line of help under the stage
+const TEXT = 'rgb(0,200,255)';  // the game's text colour
+const problems = [];
+let server, browser, userData;
+
+function fail(message) {
+  throw new Error(message);
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function startServer(port) {
+  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
+                 { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    const up = await new Promise((resolve) => {
+      const c = net.connect(port, '127.0.0.1', () => { c.end(); resolve(true); });
+      c.on('error', () => resolve(false));
+    });
+    if (up) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  fail('the static server did not start');
+}
+
+// ImageMagick on a screenshot: how many pixels inside GEOMETRY are within FUZZ of COLOUR
+// (everything else goes black first, so white stars are not counted with the colour).
+function near(picture, geometry, colour = TEXT, fuzz = 12) {
+  return Number(execFileSync('convert', [picture, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
+    '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour,
+    '-format', '%[fx:int(mean*w*h+0.5)]', 'info:']).toString());
+}
+
+// The middle of the largest planet on a picture, [x, y] in picture pixels, or null. Every
+// channel of a planet's tint is bright, unlike the nebula, the texts and the thin stars and
+// dashes; the sun and its glow are left out.
+function findPlanet(picture) {
+  const report = execFileSync('convert', [picture, '-alpha', 'off', '-separate', '-evaluate-sequence', 'min',
+    '-threshold', '15%', '-fill', 'black', '-draw', 'circle 400,300 460,300', '-morphology', 'Erode', 'Disk:5',
+    '-define', 'connected-components:verbose=true', '-connected-components', '8', 'null:']).toString();
+  let best = null;
+  for (const line of report.split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f.length < 5 || !/255/.test(f[4]) || Number(f[3]) < 30) continue;
+    if (!best || Number(f[3]) > best.area) {
+      const [x, y] = f[2].split(',').map(Number);
+      best = { area: Number(f[3]), x: Math.round(x), y: Math.round(y) };
+    }
+  }
+  return best && [best.x, best.y];
+}
+
+function describe(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(4);
+  return `${sorted.length} frames, min ${at(0)} s, median ${at(0.5)} s, 90th percentile ${at(0.9)} s, ` +
+         `max ${at(1)} s`;
+}
+
+async function main() {
+  const port = await freePort();
+  await startServer(port);
+  const origin = `http://127.0.0.1:${port}`;
+  userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
+  browser = await chromium.launchPersistentContext(userData, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic'],
+    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
+  });
+  const page = browser.pages()[0] || await browser.newPage();
+  const log = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    log.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+  });
+  page.on('request', (r) => {
+    // blob: addresses are the page's own in-memory files (the music tracks).
+    if (!r.url().startsWith(origin + '/') && !r.url().startsWith('blob:' + origin + '/')) problems.push(`request outside the page's server: ${r.url()}`);
+  });
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()} for ${r.url()}`); });
+  const check = () => { if (problems.length) fail(problems.join('\n')); };
+
+  const canvas = page.locator('#canvas');
+  let shots = 0;
+  async function shot(name) {
+    const file = path.join(out, `${name}.png`);
+    await canvas.screenshot({ path: file });
+    execFileSync('convert', [file, '-resize', '800x600!', file]);
+    ++shots;
+    return file;
+  }
+  // Takes screenshot NAME until test(picture) holds (a fade has ended, a key was taken).
+  async function untilShot(seconds, name, test) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const file = await shot(name);
+      if (await test(file)) return file;
+      check();
+      if (Date.now() > end) return null;
+      await page.waitForTimeout(250);
+    }
+  }
+  // A key held long enough for a frame to see it.
+  async function key(name) {
+    await page.keyboard.down(name);
+    await page.waitForTimeout(120);
+    await page.keyboard.up(name);
+    await page.waitForTimeout(120);
+  }
+  // Loading: the progress bar, then "Click to play".
+  const opened = Date.now();
+  await page.goto(origin + '/');
+  const box = await canvas.boundingBox();
+  const at = (x, y) => [box.x + x * SCALE, box.y + y * SCALE];
+  await page.waitForSelector('#play:not([hidden])', { timeout: 60000 });
+  const ready = Date.now() - opened;
+  const bar = await page.$eval('#fill', (e) => e.style.width);
+  if (bar !== '100%') fail(`the progress bar stands at ${bar} when the game is ready`);
+  if (Math.round(box.width) !== 800 * SCALE || Math.round(box.height) !== 600 * SCALE)
+    fail(`the canvas is shown at ${box.width} x ${box.height}, not scaled to the stage`);
+  await page.click('#play');
+
+  const item = (file, y) => near(file, `300x36+250+${y - 5}`, TEXT, 8);
+  const highlighted = (y) => (file) => [440, 490, 540].every((i) => (i === y ? item(file, i) > 50 : item(file, i) < 5));
+  if (!await untilShot(30, 'menu', highlighted(440))) fail('no main menu with "Start Game" highlighted');
+  const toMenu = Date.now() - opened;
+  console.log(`page ready (data loaded) after ${ready} ms; menu on screen ${toMenu} ms after opening the page`);
+  const musicPlaying = () => page.evaluate(
+    () => Object.values(Module.velkaroPlayers || {}).filter((p) => !p.element.paused && !p.element.ended).length);
+  await page.waitForFunction(
+    () => Object.values(Module.velkaroPlayers || {}).some((p) => !p.element.paused && p.element.currentTime > 0),
+    null, { timeout: 10000 }).catch(() => fail('no menu music playing'));
+
+  // F11 and Alt+Enter switch full screen both ways; Alt+Enter is not an Enter for the game.
+  const fullScreen = () => page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : null);
+  for (const [name, press] of [['F11', () => page.keyboard.press('F11')],
+                               ['Alt+Enter', () => page.keyboard.press('Alt+Enter')]]) {
+    for (const expected of ['stage', null]) {
+      await press();
+      await page.waitForFunction((id) => (document.fullscreenElement ? document.fullscreenElement.id : null) === id,
+                                 expected, { timeout: 5000 })
+        .catch(async () => fail(`${name}: full screen element ${await fullScreen()}, expected ${expected}`));
+    }
+  }
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage', null,
+                             { timeout: 5000 }).catch(() => fail('the full-screen button does not switch to full screen'));
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 })
+    .catch(() => fail('F11 does not leave the full screen the button entered'));
+  console.log('full screen: F11, Alt+Enter and the button switch the page to full screen and back');
+
+  await key('ArrowDown');
+  if (!await untilShot(5, 'menu-down', highlighted(490))) fail('Down does not move the highlight to "Instructions"');
+  await key('ArrowUp');
+  if (!await untilShot(5, 'menu-up', highlighted(440))) fail('Up does not move the highlight back');
+  console.log('menu: the highlight follows Down and Up');
+
+  const hud = (file) => near(file, '400x30+0+0') > 100 && near(file, '220x130+0+465') > 200;
+  await key('Enter');
+  const play = await untilShot(10, 'play', hud);
+  if (!play) fail('no HUD after Enter on "Start Game"');
+  console.log(`play: HUD text pixels top ${near(play, '400x30+0+0')}, counts ${near(play, '220x130+0+465')}`);
+
+  // Frame times of plain play, with no screenshot taken meanwhile (taking one stalls the
+  // software renderer).
+  const quiet = await page.evaluate(async () => {
+    const from = Module._velkaro_frame_count();
+    await new Promise((r) => setTimeout(r, 3000));
+    const n = Module._velkaro_frame_count() - from;
+    return Module.frameTimes().slice(-n);
+  });
+  console.log(`frame times of 3 s of play: ${describe(quiet)}`);
+
+  // The page in the background: no frame runs; back in front, the first frame is an
+  // ordinary one, not the time away.
+  if (await musicPlaying() !== 1) fail(`${await musicPlaying()} music tracks playing in the game, not one`);
+  const away = await page.evaluate(async () => {
+    const playing = () => Object.values(Module.velkaroPlayers).filter((p) => !p.element.paused).length;
+    window.dispatchEvent(new Event('blur'));
+    await new Promise((r) => setTimeout(r, 200));
+    const from = Module._velkaro_frame_count();
+    await new Promise((r) => setTimeout(r, 1500));
+    const during = Module._velkaro_frame_count() - from;
+    const musicAway = playing();
+    window.dispatchEvent(new Event('focus'));
+    await new Promise((r) => setTimeout(r, 500));
+    const after = Module._velkaro_frame_count() - from - during;
+    return { during, after, first: Module.frameTimes().slice(-after)[0], musicAway, musicBack: playing() };
+  });
+  if (away.during !== 0) fail(`${away.during} frames ran while the page was in the background`);
+  if (away.musicAway !== 0 || away.musicBack !== 1)
+    fail(`music playing: ${away.musicAway} in the background, ${away.musicBack} back in front (0 and 1 expected)`);
+  if (!(away.after > 0)) fail('no frame ran after the page came back');
+  if (!(away.first < 0.5)) fail(`the first frame after coming back took ${away.first} s, the time away included`);
+  console.log(`background: no frame and the music paused for 1.5 s away; back in front the music plays, ` +
+              `${away.after} frames in 0.5 s, the first ${away.first.toFixed(4)} s`);
+
+  // As a player does: pause, look for a planet, press the button on it and resume, so
+  // the first running frame hit-tests where the screenshot saw it.
+  const velocityShown = (file) => near(file, '380x30+420+0') > 200;
+  let picked = 0;
+  for (let attempt = 1; attempt <= 12 && !picked; ++attempt) {
+    await key('p');
+    const paused = await shot(`paused-${attempt}`);
+    const planet = findPlanet(paused);
+    if (planet) {
+      await page.mouse.move(...at(...planet));
+      await page.mouse.down();
+      await key('p');
+      await page.mouse.up();
+      if (await untilShot(2, `picked-${attempt}`, velocityShown)) picked = attempt;
+    } else {
+      await key('p');
+    }
+    if (!picked) await page.waitForTimeout(800);
+  }
+  if (!picked) fail('no planet could be picked in 12 tries (screenshots paused-*.png)');
+  console.log(`adjust orbit: "Selected Planets Velocity" shown after picking a planet on try ${picked}`);
+
+  const before = path.join(out, 'velocity-before.png');
+  execFileSync('convert', [await shot('velocity'), '-crop', '80x26+715+2', '+repage', before]);
+  await page.mouse.wheel(0, -100);
+  const changed = await untilShot(5, 'wheel', (file) => {
+    const after = path.join(out, 'velocity-after.png');
+    execFileSync('convert', [file, '-crop', '80x26+715+2', '+repage', after]);
+    let differing = '0';
+    try {
+      execFileSync('compare', ['-metric', 'AE', before, after, 'null:'], { stdio: 'pipe' });
+    } catch (e) {
+      differing = e.stderr.toString().trim();
+    }
+    return Number(differing) > 20;
+  });
+  if (!changed) fail('the velocity shown did not change with a wheel notch');
+  await page.mouse.click(...at(700, 500));
+  if (!await untilShot(5, 'released', (file) => near(file, '380x30+420+0') < 20)) fail('a click did not let the planet go');
+  console.log('wheel: the velocity changed; a click let the planet go');
+
+  const pausedText = (file) => near(file, '300x70+250+40') > 300;
+  await key('p');
+  if (!await untilShot(5, 'paused', pausedText)) fail('no PAUSED text after P');
+  await key('p');
+  if (!await untilShot(5, 'resumed', (file) => near(file, '300x70+250+40') < 50)) fail('still PAUSED after P');
+  console.log('pause: P shows PAUSED and P again resumes');
+
+  await key('Escape');
+  if (!await untilShot(10, 'menu-again', highlighted(440))) fail('Escape does not lead back to the menu');
+  console.log('Escape leads back to the main menu');
+
+  const times = await page.evaluate(() => Module.frameTimes());
+  const count = await page.evaluate(() => Module._velkaro_frame_count());
+  check();
+  const under = times.filter((t) => t < Math.fround(0.01));
+  console.log(`frame times of the whole session (last ${times.length} of ${count} frames, screenshots taken ` +
+              `meanwhile): ${describe(times)}`);
+  if (under.length) fail(`${under.length} frame times under 0.01 s (the least ${Math.min(...under)})`);
+
+  await key('ArrowDown');
+  await key('ArrowDown');
+  if (!await untilShot(5, 'menu-exit', highlighted(540))) fail('"Exit" is not highlighted after Down, Down');
+  await key('Enter');
+  await page.waitForFunction(() => /Thanks for playing/.test(document.getElementById('status').textContent),
+                             null, { timeout: 15000 })
+    .catch(() => fail('Exit did not end the game on the page'));
+  check();
+  console.log('Exit ends the game: the page says so');
+
+  // Every picture, sound and file of the game was found and decoded.
+  const missing = log.filter((l) => /could not be decoded|Can't find|cannot find|cannot decode|Can't hold/.test(l));
+  if (missing.length) fail(`the game's data did not all load:\n${missing.join('\n')}`);
+  let raw = 0, gz = 0;
+  for (const name of fs.readdirSync(site)) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    raw += bytes.length;
+    gz += zlib.gzipSync(bytes, { level: 6 }).length;
+  }
+  console.log(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB compressed with gzip -6; ${shots} screenshots checked`);
+}
+
+try {
+  await main();
+  console.log('PASS');
+} catch (e) {
+  console.error(`FAIL: ${e.message}`);
+  process.exitCode = 1;
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  if (server) server.kill();
+  if (userData) fs.rmSync(userData, { recursive: true, force: true });
+}
