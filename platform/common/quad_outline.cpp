@@ -27,6 +27,14 @@ bool isParallelogram(const Vertex (&v)[4]) {
 
 }  // namespace
 
+bool isOpaque(const unsigned char* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) return false;
+    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < texels; ++i)
+        if (rgba[i * 4 + 3] != 255) return false;
+    return true;
+}
+
 bool findOutline(const unsigned char* rgba, int width, int height, PictureOutline& outline) {
     if (!rgba || width < kSmallestSide || height < kSmallestSide) return false;
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);

@@ -23,6 +23,10 @@ struct PictureOutline {
 // trimming to it would not save a tenth of the picture's area.
 bool findOutline(const unsigned char* rgba, int width, int height, PictureOutline& outline);
 
+// Every texel of the picture has full alpha: drawn over by alpha in a colour of full alpha,
+// it hides what lies under it, and blending it with the picture beneath changes nothing.
+bool isOpaque(const unsigned char* rgba, int width, int height);
+
 // A quad showing the whole picture (texture coordinates 0..1 from top-left to bottom-right)
 // as a parallelogram in one colour, trimmed to the outline: up to three quads, each in the
 // Quad corner order, written to `out`; their count. 0: the quad is not such a quad, and is

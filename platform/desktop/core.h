@@ -87,6 +87,7 @@ struct TextureForDrawing {
     int height;
     bool mipmapped;   // loaded with mipmaps
     bool hasOutline;  // its edges or corners are see-through: quads of it may be trimmed
+    bool opaque;      // every texel has full alpha
     platform::PictureOutline outline;
 };
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing);

@@ -50,7 +50,8 @@ using platform::Filtering;
 
 // One small program per way of colouring rather than one with switches: a software
 // rasteriser runs both sides of a branch for every pixel.
-enum Program { PlainColour, TextureTimesColour, TexturePlusColour, ProgramCount };
+// Copy shows the offscreen picture in the window.
+enum Program { PlainColour, TextureTimesColour, TexturePlusColour, Copy, ProgramCount };
 
 // What a batch is drawn with, besides its vertices.
 struct BatchKind {
@@ -58,6 +59,10 @@ struct BatchKind {
     HTexture texture = 0;
     std::int32_t blend = BLEND_DEFAULT;
     Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
+    // Drawn over by alpha, in colours of full alpha and with a texture of full alpha if any:
+    // every pixel is replaced, so the batch is drawn without blending, which spares a
+    // software rasteriser reading and mixing the picture beneath (the star field).
+    bool opaque = false;
 };
 
 // One step of a frame: a batch of `count` vertices from `first` in the frame's vertices,
@@ -88,7 +93,9 @@ struct Renderer {
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     GLuint framebuffer = 0;
-    GLuint colourBuffer = 0;
+    GLuint colourBuffer = 0;  // the offscreen picture's texture
+    GLint pictureFilter = 0;  // its filtering as last shown
+    bool blending = true;     // GL_BLEND is on
 
     // The frame's vertices: the kept batches, then the open one from batchStart.
     std::vector<Vertex> vertices;
@@ -159,6 +166,14 @@ out vec4 fragColour;
 void main() {
     vec4 t = texture(picture, vUv);
     fragColour = vec4(t.rgb + vColour.rgb, t.a * vColour.a);
+}
+)",
+    R"(#version 330 core
+noperspective in vec2 vUv;
+uniform sampler2D picture;
+out vec4 fragColour;
+void main() {
+    fragColour = texture(picture, vUv);
 }
 )",
 };
@@ -274,16 +289,24 @@ void buildBuffers(Renderer& r) {
 // needs it but for snapshots.
 bool buildFramebuffer(Renderer& r) {
     if (r.framebuffer) return true;
-    glGenRenderbuffers(1, &r.colourBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, r.colourBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kPictureWidth, kPictureHeight);
+    // A texture, shown by drawing it: a software rasteriser copies and scales it with a
+    // shader that only fetches faster than it blits.
+    glGenTextures(1, &r.colourBuffer);
+    glBindTexture(GL_TEXTURE_2D, r.colourBuffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPictureWidth, kPictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    r.pictureFilter = GL_NEAREST;
     glGenFramebuffers(1, &r.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, r.framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.colourBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.colourBuffer, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         logf("Renderer: the offscreen picture buffer is not usable");
         glDeleteFramebuffers(1, &r.framebuffer);
-        glDeleteRenderbuffers(1, &r.colourBuffer);
+        glDeleteTextures(1, &r.colourBuffer);
         r.framebuffer = r.colourBuffer = 0;
         return false;
     }
@@ -330,6 +353,39 @@ void clearTo(std::uint32_t colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+void setBlending(Renderer& r, bool on) {
+    if (r.blending == on) return;
+    r.blending = on;
+    if (on)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+}
+
+// Writes `count` vertices into the ring; `offset` is where the first one went.
+bool upload(Renderer& r, const Vertex* vertices, std::size_t count, GLint& offset) {
+    if (r.segmentUsed + count > kBatchVertices) enterNextSegment(r);
+    r.segmentFrame[r.segment] = r.frame;
+    const std::size_t first = r.segment * kBatchVertices + r.segmentUsed;
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Vertex));
+    void* target =
+        glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Vertex)), bytes,
+                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (!target) return false;
+    std::memcpy(target, vertices, static_cast<std::size_t>(bytes));
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    r.segmentUsed += count;
+    offset = static_cast<GLint>(first);
+    return true;
+}
+
+// Only alpha blending can replace the picture beneath; every corner at full alpha.
+bool fullAlpha(const Vertex* v, std::size_t count) {
+    std::uint32_t alpha = 0xFFu;
+    for (std::size_t i = 0; i < count; ++i) alpha &= v[i].col >> 24;
+    return alpha == 0xFFu;
+}
+
 void drawStep(Renderer& r, const Step& step) {
     if (step.count == 0) {
         clearTo(step.clearColour);
@@ -343,17 +399,8 @@ void drawStep(Renderer& r, const Step& step) {
                             : (kind.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
                                                                  : TextureTimesColour;
     if (!useProgram(r, program)) return;
-
-    if (r.segmentUsed + step.count > kBatchVertices) enterNextSegment(r);
-    r.segmentFrame[r.segment] = r.frame;
-    const std::size_t offset = r.segment * kBatchVertices + r.segmentUsed;
-    const auto bytes = static_cast<GLsizeiptr>(step.count * sizeof(Vertex));
-    void* target =
-        glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(Vertex)), bytes,
-                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (!target) return;
-    std::memcpy(target, &r.vertices[step.first], static_cast<std::size_t>(bytes));
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    GLint offset = 0;
+    if (!upload(r, &r.vertices[step.first], step.count, offset)) return;
 
     if (textured) {
         if (kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
@@ -362,15 +409,14 @@ void drawStep(Renderer& r, const Step& step) {
                          : kind.filtering == Filtering::Linear ? r.linearSampler
                                                                : 0);
     }
+    setBlending(r, !kind.opaque);
     glBlendFunc(GL_SRC_ALPHA, (kind.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-    const auto first = static_cast<GLint>(offset);
     if (kind.primitive == Primitive::Quads)
         glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(step.count / 4 * 6), GL_UNSIGNED_SHORT,
-                                 nullptr, first);
+                                 nullptr, offset);
     else
-        glDrawArrays(GL_LINES, first, static_cast<GLsizei>(step.count));
+        glDrawArrays(GL_LINES, offset, static_cast<GLsizei>(step.count));
     ++r.current.drawCalls;
-    r.segmentUsed += step.count;
 }
 
 // Keeps a step while the frame is whole, and draws it.
@@ -410,8 +456,9 @@ void openBatch(Primitive primitive, HTexture texture, std::int32_t blend, std::s
     if (primitive != r.batch.primitive || texture != r.batch.texture || blend != r.batch.blend ||
         r.count + vertices > kBatchVertices) {
         flush();
-        r.batch = BatchKind{primitive, texture, blend, Filtering::Nearest};
         r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
+        const bool opaque = (blend & BLEND_ALPHABLEND) != 0 && (texture == 0 || (r.textured && r.drawing.opaque));
+        r.batch = BatchKind{primitive, texture, blend, Filtering::Nearest, opaque};
     }
 }
 
@@ -424,10 +471,17 @@ Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::
     return v;
 }
 
+// Adds vertices to the open batch, which stays opaque only while all of them are.
+void put(Primitive primitive, HTexture texture, std::int32_t blend, const Vertex* vertices, std::size_t count) {
+    Renderer& r = renderer();
+    std::memcpy(reserve(primitive, texture, blend, count), vertices, count * sizeof(Vertex));
+    if (r.batch.opaque && !fullAlpha(vertices, count)) r.batch.opaque = false;
+}
+
 // Adds one quad's corners to a batch of the quad's kind, filtered at least as `filtering`.
 void putQuad(const Quad& quad, const Vertex (&corners)[4], Filtering filtering) {
     Renderer& r = renderer();
-    std::memcpy(reserve(Primitive::Quads, quad.tex, quad.blend, 4), corners, sizeof corners);
+    put(Primitive::Quads, quad.tex, quad.blend, corners, 4);
     r.batch.filtering = std::max(r.batch.filtering, filtering);
 }
 
@@ -455,14 +509,33 @@ void presentPicture() {
     // becomes a square of window pixels and stays sharp; other scales are smoothed.
     const bool whole = rect.width % kPictureWidth == 0 && rect.height % kPictureHeight == 0 &&
                        rect.width / kPictureWidth == rect.height / kPictureHeight;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    Renderer& r = renderer();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (rect.x > 0 || rect.y > 0) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // Turned over: the picture holds its top row first.
-    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
-                      whole ? GL_NEAREST : GL_LINEAR);
+    // The picture as one quad over the viewport of its rectangle, top row first as it holds
+    // its rows.
+    constexpr std::uint32_t white = 0xFFFFFFFF;
+    constexpr float w = kPictureWidth, h = kPictureHeight;
+    const Vertex corners[4] = {{0, 0, 0, white, 0, 0}, {w, 0, 0, white, 1, 0}, {w, h, 0, white, 1, 1},
+                               {0, h, 0, white, 0, 1}};
+    r.down = 1.0f;
+    GLint offset = 0;
+    if (useProgram(r, Copy) && upload(r, corners, 4, offset)) {
+        glViewport(x0, y0, x1 - x0, y1 - y0);
+        glBindTexture(GL_TEXTURE_2D, r.colourBuffer);
+        glBindSampler(0, 0);
+        const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+        if (r.pictureFilter != filter) {
+            r.pictureFilter = filter;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
+        setBlending(r, false);
+        glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, offset);
+    }
     SDL_GL_SwapWindow(window());
 }
 
@@ -545,7 +618,7 @@ void rendererShutdown() {
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
     if (r.framebuffer) glDeleteFramebuffers(1, &r.framebuffer);
-    if (r.colourBuffer) glDeleteRenderbuffers(1, &r.colourBuffer);
+    if (r.colourBuffer) glDeleteTextures(1, &r.colourBuffer);
     r = Renderer{};
 }
 
@@ -646,10 +719,10 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
 void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    Vertex* v = desktop::reserve(desktop::Primitive::Lines, 0, BLEND_DEFAULT, 2);
     // Through pixel centres, so a line at whole coordinates covers exactly one row or column.
-    v[0] = Vertex{x1 + 0.5f, y1 + 0.5f, z, color, 0.0f, 0.0f};
-    v[1] = Vertex{x2 + 0.5f, y2 + 0.5f, z, color, 0.0f, 0.0f};
+    const Vertex v[2] = {Vertex{x1 + 0.5f, y1 + 0.5f, z, color, 0.0f, 0.0f},
+                         Vertex{x2 + 0.5f, y2 + 0.5f, z, color, 0.0f, 0.0f}};
+    desktop::put(desktop::Primitive::Lines, 0, BLEND_DEFAULT, v, 2);
     ++r.current.lines;
 }
 

@@ -21,6 +21,7 @@ struct Texture : platform::PictureTexture {
     bool mipmapWanted = false;
     bool mipmapsMade = false;
     bool hasOutline = false;
+    bool opaque = false;
     platform::PictureOutline outline;
 };
 
@@ -38,6 +39,7 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
     Texture texture;
     texture.mipmapWanted = mipmap;
     const auto lookAtPixels = [&texture](const platform::Picture& picture) {
+        texture.opaque = platform::isOpaque(picture.pixels, picture.width, picture.height);
         if (picture.width <= kMaxOutlinedSide && picture.height <= kMaxOutlinedSide)
             texture.hasOutline =
                 platform::findOutline(picture.pixels, picture.width, picture.height, texture.outline);
@@ -63,7 +65,7 @@ void texturesShutdown() {
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
     const Texture* t = textures().get(texture);
     if (!t) return false;
-    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->outline};
+    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->opaque, t->outline};
     return true;
 }
 
