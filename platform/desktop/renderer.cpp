@@ -692,13 +692,23 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     // drawing it would blend the whole screen for nothing.
     if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
     desktop::openBatch(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
-    ++r.current.quads;
     if (!r.textured) {
+        ++r.current.quads;
         desktop::putQuad(*quad, quad->v, platform::Filtering::Nearest);
         return;
     }
-    const desktop::TextureForDrawing t = r.drawing;
-    const bool mayTrim = t.hasOutline && desktop::worthTrimming(quad->v);
+    const desktop::TextureForDrawing& t = r.drawing;
+    platform::PictureOutline outline;
+    platform::Trim trim = platform::Trim::Whole;
+    if (t.hasOutline) {
+        const std::uint32_t alpha =
+            std::max({quad->v[0].col >> 24, quad->v[1].col >> 24, quad->v[2].col >> 24, quad->v[3].col >> 24});
+        trim = platform::trimFor(t.outlines, alpha, outline);
+        // Too faint for any pixel of it to show.
+        if (trim == platform::Trim::Nothing) return;
+    }
+    ++r.current.quads;
+    const bool mayTrim = trim == platform::Trim::Outline && desktop::worthTrimming(quad->v);
     // Once a batch needs full filtering, its quads only need to know for trimming: mipmaps
     // blend texels from further away than the outline allows for.
     const platform::Filtering filtering =
@@ -708,7 +718,7 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     Vertex pieces[3][4];
     int count = 0;
     if (mayTrim && !(t.mipmapped && filtering == platform::Filtering::Full))
-        count = platform::trimToOutline(quad->v, t.outline, t.width, t.height, pieces);
+        count = platform::trimToOutline(quad->v, outline, t.width, t.height, pieces);
     if (count == 0) {
         desktop::putQuad(*quad, quad->v, filtering);
         return;

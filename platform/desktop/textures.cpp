@@ -22,7 +22,7 @@ struct Texture : platform::PictureTexture {
     bool mipmapsMade = false;
     bool hasOutline = false;
     bool opaque = false;
-    platform::PictureOutline outline;
+    platform::PictureOutlines outlines;
 };
 
 using Textures = platform::NamedCache<Texture>;
@@ -42,7 +42,7 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
         texture.opaque = platform::isOpaque(picture.pixels, picture.width, picture.height);
         if (picture.width <= kMaxOutlinedSide && picture.height <= kMaxOutlinedSide)
             texture.hasOutline =
-                platform::findOutline(picture.pixels, picture.width, picture.height, texture.outline);
+                platform::findOutlines(picture.pixels, picture.width, picture.height, texture.outlines);
     };
     // Uploaded without mipmaps: they wait until the picture is first drawn smaller.
     if (!platform::uploadPicture(bytes, size, false, label, logf, texture, lookAtPixels)) return 0;
@@ -65,7 +65,7 @@ void texturesShutdown() {
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
     const Texture* t = textures().get(texture);
     if (!t) return false;
-    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->opaque, t->outline};
+    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->opaque, t->outlines};
     return true;
 }
 
