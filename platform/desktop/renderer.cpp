@@ -293,7 +293,8 @@ bool buildFramebuffer(Renderer& r) {
     // shader that only fetches faster than it blits.
     glGenTextures(1, &r.colourBuffer);
     glBindTexture(GL_TEXTURE_2D, r.colourBuffer);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPictureWidth, kPictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPictureWidth, kPictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -457,7 +458,8 @@ void openBatch(Primitive primitive, HTexture texture, std::int32_t blend, std::s
         r.count + vertices > kBatchVertices) {
         flush();
         r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
-        const bool opaque = (blend & BLEND_ALPHABLEND) != 0 && (texture == 0 || (r.textured && r.drawing.opaque));
+        const bool opaque =
+            (blend & BLEND_ALPHABLEND) != 0 && (texture == 0 || (r.textured && r.drawing.opaque));
         r.batch = BatchKind{primitive, texture, blend, Filtering::Nearest, opaque};
     }
 }
@@ -472,7 +474,8 @@ Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::
 }
 
 // Adds vertices to the open batch, which stays opaque only while all of them are.
-void put(Primitive primitive, HTexture texture, std::int32_t blend, const Vertex* vertices, std::size_t count) {
+void put(Primitive primitive, HTexture texture, std::int32_t blend, const Vertex* vertices,
+         std::size_t count) {
     Renderer& r = renderer();
     std::memcpy(reserve(primitive, texture, blend, count), vertices, count * sizeof(Vertex));
     if (r.batch.opaque && !fullAlpha(vertices, count)) r.batch.opaque = false;
@@ -519,8 +522,8 @@ void presentPicture() {
     // its rows.
     constexpr std::uint32_t white = 0xFFFFFFFF;
     constexpr float w = kPictureWidth, h = kPictureHeight;
-    const Vertex corners[4] = {{0, 0, 0, white, 0, 0}, {w, 0, 0, white, 1, 0}, {w, h, 0, white, 1, 1},
-                               {0, h, 0, white, 0, 1}};
+    const Vertex corners[4] = {
+        {0, 0, 0, white, 0, 0}, {w, 0, 0, white, 1, 0}, {w, h, 0, white, 1, 1}, {0, h, 0, white, 0, 1}};
     r.down = 1.0f;
     GLint offset = 0;
     if (useProgram(r, Copy) && upload(r, corners, 4, offset)) {
@@ -701,8 +704,8 @@ void Engine::Gfx_RenderQuad(const Quad* quad) {
     platform::PictureOutline outline;
     platform::Trim trim = platform::Trim::Whole;
     if (t.hasOutline) {
-        const std::uint32_t alpha =
-            std::max({quad->v[0].col >> 24, quad->v[1].col >> 24, quad->v[2].col >> 24, quad->v[3].col >> 24});
+        const std::uint32_t alpha = std::max(
+            {quad->v[0].col >> 24, quad->v[1].col >> 24, quad->v[2].col >> 24, quad->v[3].col >> 24});
         trim = platform::trimFor(t.outlines, alpha, outline);
         // Too faint for any pixel of it to show.
         if (trim == platform::Trim::Nothing) return;

@@ -224,6 +224,48 @@ TEST_F(DesktopEngine, BlendModesOverAKnownBackground) {
     expectNear(p.at(5, 5), {60, 60, 60}, 0, "background");
 }
 
+// An opaque picture drawn over by alpha at full alpha replaces what lies beneath and is
+// drawn without blending; a batch of it stays blended once one of its quads or lines is not
+// at full alpha, wherever that one comes in the batch.
+TEST_F(DesktopEngine, OpaqueBatchesBlendOnlyWhereAQuadIsNotFullAlpha) {
+    const HTexture opaque = load(solid(4, 4, 200, 100, 40, 255));
+    ASSERT_NE(opaque, 0u);
+    const Rgb background{60, 60, 60};
+    const Rgb half{130, 80, 50};  // (200, 100, 40) at alpha 128 over 60
+    struct Case {
+        const char* what;
+        std::uint32_t firstAlpha, secondAlpha;
+        HTexture tex;
+        Rgb first, second;
+    };
+    const Case cases[] = {
+        {"both at full alpha", 255, 255, opaque, {200, 100, 40}, {200, 100, 40}},
+        {"the second at half", 255, 128, opaque, {200, 100, 40}, half},
+        {"the first at half", 128, 255, opaque, half, {200, 100, 40}},
+        {"plain colours, the second at half", 255, 128, 0, {255, 255, 255}, {158, 158, 158}},
+    };
+    for (const Case& c : cases) {
+        const Picture p = draw(argb(255, 60, 60, 60), [&] {
+            const Quad a = quadAt(10, 10, 20, 20, c.tex, BLEND_DEFAULT,
+                                  argb(static_cast<int>(c.firstAlpha), 255, 255, 255));
+            const Quad b = quadAt(40, 10, 20, 20, c.tex, BLEND_DEFAULT,
+                                  argb(static_cast<int>(c.secondAlpha), 255, 255, 255));
+            engine->Gfx_RenderQuad(&a);
+            engine->Gfx_RenderQuad(&b);
+        });
+        expectNear(p.at(20, 20), c.first, 2, std::string(c.what) + ", first quad");
+        expectNear(p.at(50, 20), c.second, 2, std::string(c.what) + ", second quad");
+        expectNear(p.at(5, 5), background, 0, std::string(c.what) + ", background");
+    }
+    // A line at half alpha over an opaque plain quad in one batch of the same kind.
+    const Picture p = draw(argb(255, 60, 60, 60), [&] {
+        engine->Gfx_RenderLine(100, 50, 200, 50, argb(128, 255, 255, 255), 0.5f);
+        engine->Gfx_RenderLine(100, 60, 200, 60, argb(255, 255, 255, 255), 0.5f);
+    });
+    expectNear(p.at(150, 50), {158, 158, 158}, 2, "half-alpha line");
+    expectNear(p.at(150, 60), {255, 255, 255}, 0, "full-alpha line");
+}
+
 TEST_F(DesktopEngine, TextureZeroDrawsVertexColoursOnly) {
     const Picture p = draw(argb(255, 0, 0, 255), [&] {
         const Quad opaque = quadAt(10, 10, 20, 20, 0, BLEND_DEFAULT, argb(255, 0, 255, 0));
@@ -630,51 +672,73 @@ TEST_F(DesktopTextures, MipmapsAppearOnceAPictureIsDrawnSmaller) {
 // Quads of a picture with see-through corners are trimmed to the part that shows. A copy of
 // the picture with one faint black texel in a corner is not trimmed, and added to the
 // picture it adds nothing there: drawn added, both must give the same pixels.
-TEST_F(DesktopTextures, TrimmedQuadsLookLikeWholeOnes) {
-    Pixels glow{64, 64, std::vector<unsigned char>(64 * 64 * 4, 0)};
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const double d = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
-            if (d >= 29.0) continue;
-            unsigned char* t = &glow.rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
-            t[0] = 255;
-            t[1] = static_cast<unsigned char>(255 - 6 * d);
-            t[2] = static_cast<unsigned char>(8 * d);
-            t[3] = static_cast<unsigned char>(255 * (1.0 - d / 29.0));
-        }
-    Pixels untrimmable = glow;
-    untrimmable.rgba[3] = 1;
-    const HTexture trimmed = load(glow), whole = load(untrimmable);
-    ASSERT_NE(trimmed, 0u);
-    ASSERT_NE(whole, 0u);
-    const auto particles = [&](HTexture tex) {
-        return draw(argb(255, 30, 30, 60), [&] {
-            for (int i = 0; i < 40; ++i) {
-                const float side = 48.0f + 7.0f * static_cast<float>(i);
-                const float turn = 0.37f * static_cast<float>(i);
-                const float cx = 400.0f + 9.0f * static_cast<float>(i % 7),
-                            cy = 300.0f - 5.0f * static_cast<float>(i % 5);
-                const float c = std::cos(turn) * side / 2, s = std::sin(turn) * side / 2;
-                const std::uint32_t colour = argb(60 + 4 * i, 255, 200 - 3 * i, 100 + 3 * i);
-                Quad q = quadAt(0, 0, 0, 0, tex, BLEND_COLORMUL | BLEND_ALPHAADD, colour);
-                q.v[0].x = cx - c + s, q.v[0].y = cy - s - c;
-                q.v[1].x = cx + c + s, q.v[1].y = cy + s - c;
-                q.v[2].x = cx + c - s, q.v[2].y = cy + s + c;
-                q.v[3].x = cx - c - s, q.v[3].y = cy - s + c;
-                engine->Gfx_RenderQuad(&q);
+// Particles drawn added by alpha, as the sun's glow is: quads of a picture with see-through
+// and faint edges are trimmed to what can show at each quad's own alpha, and a quad too faint
+// for any pixel to show is not drawn. Each picture has a twin with one black texel of full
+// alpha in a corner: added, black changes nothing, but it keeps every quad of the twin whole.
+TEST_F(DesktopTextures, TrimmedAndSkippedQuadsLookLikeWholeOnes) {
+    const auto disc = [](double radius, double peak) {
+        Pixels p{64, 64, std::vector<unsigned char>(64 * 64 * 4, 0)};
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double d = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
+                if (d >= radius) continue;
+                unsigned char* t = &p.rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
+                t[0] = 255;
+                t[1] = static_cast<unsigned char>(255 - 6 * d);
+                t[2] = static_cast<unsigned char>(8 * d);
+                t[3] = static_cast<unsigned char>(peak * (1.0 - d / radius));
             }
+        return p;
+    };
+    const auto twin = [](Pixels p) {
+        p.rgba[3] = 255;
+        return p;
+    };
+    const Pixels glow = disc(29.0, 255.0), faint = disc(20.0, 20.0);
+    const HTexture glowTrimmed = load(glow), glowWhole = load(twin(glow));
+    const HTexture faintSkipped = load(faint), faintWhole = load(twin(faint));
+    ASSERT_TRUE(glowTrimmed && glowWhole && faintSkipped && faintWhole);
+    constexpr int kGlows = 48, kFaint = 10;
+    const auto particle = [&](int i, HTexture tex, std::uint32_t colour) {
+        const float side = 48.0f + 6.0f * static_cast<float>(i % 40);
+        const float turn = 0.37f * static_cast<float>(i);
+        const float cx = 400.0f + 9.0f * static_cast<float>(i % 7),
+                    cy = 300.0f - 5.0f * static_cast<float>(i % 5);
+        const float c = std::cos(turn) * side / 2, s = std::sin(turn) * side / 2;
+        Quad q = quadAt(0, 0, 0, 0, tex, BLEND_COLORMUL | BLEND_ALPHAADD, colour);
+        q.v[0].x = cx - c + s, q.v[0].y = cy - s - c;
+        q.v[1].x = cx + c + s, q.v[1].y = cy + s - c;
+        q.v[2].x = cx + c - s, q.v[2].y = cy + s + c;
+        q.v[3].x = cx - c - s, q.v[3].y = cy - s + c;
+        engine->Gfx_RenderQuad(&q);
+    };
+    const auto particles = [&](HTexture glowTex, HTexture faintTex) {
+        return draw(argb(255, 30, 30, 60), [&] {
+            // Quad alphas from 1 to 241: the faintest keep only the brightest middle of the disc.
+            for (int i = 0; i < kGlows; ++i)
+                particle(i, glowTex, argb(1 + i * 5, 255, 200 - 3 * i, 100 + 3 * i));
+            // Texels of alpha 20 or less at a quad alpha of 6 or less round to nothing.
+            for (int i = 0; i < kFaint; ++i) particle(i, faintTex, argb(1 + i % 6, 255, 255, 255));
         });
     };
-    const Picture a = particles(trimmed), b = particles(whole);
+    const Picture a = particles(glowTrimmed, faintSkipped);
+    const std::uint32_t drawnTrimmed = desktop::lastFrameStats().quads;
+    const Picture b = particles(glowWhole, faintWhole);
+    const std::uint32_t drawnWhole = desktop::lastFrameStats().quads;
     int differing = 0, brightest = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             const Rgb pa = a.at(x, y), pb = b.at(x, y);
+            // Trimmed pieces interpolate the texture coordinates from other corners, which may
+            // round a filtered texel the other way.
             for (int k = 0; k < 3; ++k) differing += std::abs(pa[k] - pb[k]) > 1;
             brightest = std::max<int>(brightest, pa[1]);
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(brightest, 200) << "the particles were drawn at all";
+    EXPECT_EQ(drawnWhole, static_cast<std::uint32_t>(kGlows + kFaint));
+    EXPECT_EQ(drawnTrimmed, static_cast<std::uint32_t>(kGlows)) << "the faint quads were drawn";
 }
 
 TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {
