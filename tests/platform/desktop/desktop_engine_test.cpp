@@ -1415,6 +1415,67 @@ TEST_F(DesktopPresent, PictureLetterboxedAndSharpAtWholeScales) {
     }
 }
 
+// At other scales the picture is smoothed: each window pixel blends the four picture pixels
+// around the point it shows, as bilinear filtering of the snapshot gives.
+TEST_F(DesktopPresent, PictureSmoothedAtOtherScales) {
+    const Pixels texels = gradient16();
+    struct Case {
+        Size window;
+        int x, y, width;  // where the picture lies and how wide it is shown
+    };
+    const Case cases[] = {
+        {{1200, 900}, 0, 0, 1200},
+        {{1920, 1080}, 240, 0, 1440},
+        {{1000, 900}, 0, 75, 1000},
+    };
+    for (const Case& c : cases) {
+        engine->System_Shutdown();
+        engine->System_SetState(STATE_SCREENWIDTH, c.window.width);
+        engine->System_SetState(STATE_SCREENHEIGHT, c.window.height);
+        ASSERT_TRUE(engine->System_Initiate());
+        const HTexture tex = load(texels);
+        ASSERT_NE(tex, 0u);
+        const Picture picture = draw(argb(255, 10, 20, 30), [&] {
+            const Quad q = quadAt(0, 0, 16, 16, tex);
+            engine->Gfx_RenderQuad(&q);
+        });
+        const Picture shown = windowPixels();
+        const std::string what = std::to_string(c.window.width) + "x" + std::to_string(c.window.height);
+        ASSERT_EQ(shown.width, c.window.width) << what;
+        const double scale = c.width / 800.0;
+        // The picture's pixel centres lie at (i + 0.5) * scale in the window.
+        const auto expected = [&](int wx, int wy) {
+            const double u = std::clamp((wx - c.x + 0.5) / scale - 0.5, 0.0, 799.0);
+            const double v = std::clamp((wy - c.y + 0.5) / scale - 0.5, 0.0, 599.0);
+            const int i = std::min(static_cast<int>(u), 798), j = std::min(static_cast<int>(v), 598);
+            const double fu = u - i, fv = v - j;
+            Rgb out{};
+            for (int k = 0; k < 3; ++k) {
+                const double top = picture.at(i, j)[k] * (1 - fu) + picture.at(i + 1, j)[k] * fu;
+                const double bottom = picture.at(i, j + 1)[k] * (1 - fu) + picture.at(i + 1, j + 1)[k] * fu;
+                out[k] = static_cast<unsigned char>(top * (1 - fv) + bottom * fv + 0.5);
+            }
+            return out;
+        };
+        int worst = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Rgb a = shown.at(c.x + x, c.y + y), e = expected(c.x + x, c.y + y);
+                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(a[k] - e[k]));
+            }
+        EXPECT_LE(worst, 3) << what << ": the gradient's corner, scaled";
+        const Rgb far = shown.at(c.x + c.width - 1, c.y + c.width * 3 / 4 - 1);
+        EXPECT_EQ(far, (Rgb{10, 20, 30})) << what << ": the picture's far corner";
+        if (c.x > 0) {
+            EXPECT_EQ(shown.at(c.x - 1, c.y), (Rgb{0, 0, 0})) << what << ": bar on the left";
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(shown.at(c.x, c.y - 1), (Rgb{0, 0, 0})) << what << ": bar above";
+        }
+        engine->Texture_Free(tex);
+    }
+}
+
 // ---- Lifetime -------------------------------------------------------------------------------
 
 TEST(DesktopLifetime, OneCountedEngineTornDownByTheLastRelease) {
