@@ -10,7 +10,7 @@ void chooseHeadlessDrivers() {
     setenv("ALSOFT_DRIVERS", "null", 0);
 }
 
-DesktopSession::DesktopSession(int fps) {
+DesktopSession::DesktopSession(int fps, bool windowed) {
     Engine* started = engineCreate(ENGINE_VERSION);
     started->System_SetState(STATE_TITLE, "Velkaro");
     started->System_SetState(STATE_FPS, fps);
@@ -18,7 +18,7 @@ DesktopSession::DesktopSession(int fps) {
     started->System_SetState(STATE_SCREENHEIGHT, 600);
     started->System_SetState(STATE_SCREENBPP, 32);
     started->System_SetState(STATE_HIDEMOUSE, true);
-    started->System_SetState(STATE_WINDOWED, true);
+    started->System_SetState(STATE_WINDOWED, windowed);
     if (!started->System_Initiate()) {
         std::fprintf(stderr, "the desktop engine does not start (no display?)\n");
         started->Release();

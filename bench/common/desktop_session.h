@@ -1,5 +1,5 @@
-// The desktop engine as the program sets it up (windowed), offscreen and without a sound
-// device unless the environment asks for others, with the game's pack attached.
+// The desktop engine as the program sets it up (windowed unless asked otherwise), offscreen and without a
+// sound device unless the environment asks for others, with the game's pack attached.
 #pragma once
 
 #include "engine.h"
@@ -11,8 +11,9 @@ namespace bench {
 void chooseHeadlessDrivers();
 
 struct DesktopSession {
-    // fps 0: uncapped. Null engine (and a log line) when the engine cannot start.
-    explicit DesktopSession(int fps = 0);
+    // fps 0: uncapped; windowed false: full screen. Null engine (and a log line) when the
+    // engine cannot start.
+    explicit DesktopSession(int fps = 0, bool windowed = true);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;

@@ -3,11 +3,18 @@
 // that do what the program's do, for 2,000 frames. Prints the distribution of the frame
 // times the game is handed (never below 0.01 s; median within 2 % of it) and the CPU the
 // process and its main thread use over the wall time (a busy wait would show as a whole
-// core). Runs on the display in DISPLAY (Xvfb), or offscreen when there is none. Each run
-// has a process of its own: the Game ends the engine when it goes, and SDL 2.26 does not
-// find the X display again once its video has been shut down in a process.
+// core). Three runs: the game in an 800 x 600 window, a cleared frame in that window (the
+// cap by itself), and the game full screen, where the picture is scaled to the desktop.
+// Runs on the display in DISPLAY (Xvfb), or offscreen when there is none. Each run has a
+// process of its own: the Game ends the engine when it goes, and SDL 2.26 does not find the
+// X display again once its video has been shut down in a process.
 //
-//   xvfb-run -s "-screen 0 800x600x24" ./pacing_bench
+//   xvfb-run -s "-screen 0 800x600x24" ./pacing_bench --benchmark_filter=fullscreen:0
+// and full screen on a 1920 x 1080 desktop, which needs a window manager (scripts/bench runs
+// both):
+//   xvfb-run -s "-screen 0 1920x1080x24" sh -c 'matchbox-window-manager -use_titlebar no &
+//     sleep 1; ./pacing_bench --benchmark_filter=fullscreen:1'
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,16 +75,33 @@ struct Pacing {
     float min = 0, median = 0, p99 = 0, max = 0;
     long belowPeriod = 0;
     double processCpu = 0, threadCpu = 0, wall = 0;
+    int drawableWidth = 0, drawableHeight = 0;
 };
-Pacing results[2];  // drawing the game, drawing a cleared frame only
+// The game in a window, a cleared frame in a window, the game full screen.
+struct Run {
+    const char* name;  // as Google Benchmark names it
+    const char* what;
+    bool drawGame;
+    bool fullScreen;
+};
+constexpr Run kRuns[] = {
+    {"BM_CappedLoop/game:1/fullscreen:0/", "drawing the game in an 800 x 600 window", true, false},
+    {"BM_CappedLoop/game:0/fullscreen:0/", "drawing a cleared frame only, in the window", false, false},
+    {"BM_CappedLoop/game:1/fullscreen:1/", "drawing the game full screen", true, true},
+};
+Pacing results[std::size(kRuns)];
 
-// state.range(0) 1: the game draws as the program does; 0: the frame is only cleared and
-// presented, which shows the cap by itself when the renderer is slow.
+// game 1: the game draws as the program does; 0: the frame is only cleared and presented,
+// which shows the cap by itself when the renderer is slow. fullscreen 1: full screen on the
+// desktop, the picture scaled to it; 0: an 800 x 600 window.
 void BM_CappedLoop(benchmark::State& state) {
     loop.drawGame = state.range(0) != 0;
+    const bool fullScreen = state.range(1) != 0;
     loop.frameTimes.clear();
-    Pacing& result = results[loop.drawGame ? 0 : 1];
-    bench::DesktopSession session(100);
+    std::size_t run = 0;
+    while (kRuns[run].drawGame != loop.drawGame || kRuns[run].fullScreen != fullScreen) ++run;
+    Pacing& result = results[run];
+    bench::DesktopSession session(100, !fullScreen);
     if (!session.engine) {
         state.SkipWithError("the desktop engine does not start");
         return;
@@ -112,29 +137,51 @@ void BM_CappedLoop(benchmark::State& state) {
     result.p99 = t[t.size() * 99 / 100];
     result.max = t.back();
     result.belowPeriod = std::count_if(t.begin(), t.end(), [](float dt) { return dt < 0.01f; });
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &result.drawableWidth, &result.drawableHeight);
     state.counters["median_ms"] = result.median * 1e3;
     state.counters["cpu_use"] = result.processCpu / result.wall;
 }
 
-BENCHMARK(BM_CappedLoop)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CappedLoop)
+    ->ArgNames({"game", "fullscreen"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+constexpr const char* kChildVariable = "VELKARO_PACING_RUN";
 
 }  // namespace
 
-// Without a filter of the caller's, runs this program once for each run, with a filter
-// that picks it; false when that could not be done.
+// Runs this program once for each run the caller's filter picks (all without one), with a
+// filter that picks that run alone; false in such a child.
 bool runEachInItsOwnProcess(int argc, char** argv, int& status) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) return false;
+    if (std::getenv(kChildVariable)) return false;
+    setenv(kChildVariable, "1", 1);
+    std::vector<char*> args(argv, argv + argc);
+    std::string wanted = ".";
+    for (auto it = args.begin(); it != args.end(); ++it)
+        if (std::strncmp(*it, "--benchmark_filter=", 19) == 0) {
+            wanted = *it + 19;
+            args.erase(it);
+            break;
+        }
     status = 0;
-    for (const char* filter : {"--benchmark_filter=BM_CappedLoop/1/", "--benchmark_filter=BM_CappedLoop/0/"}) {
-        std::vector<char*> args(argv, argv + argc);
-        std::string own = filter;
-        args.push_back(own.data());
-        args.push_back(nullptr);
+    for (const Run& run : kRuns) {
+        if (!std::regex_search(run.name, std::regex(wanted))) continue;
+        std::vector<char*> childArgs = args;
+        std::string own = std::string("--benchmark_filter=^") + run.name;
+        childArgs.push_back(own.data());
+        childArgs.push_back(nullptr);
         pid_t child = 0;
-        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return false;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgs.data(), environ) != 0) {
+            status = 1;
+            continue;
+        }
         int childStatus = 0;
-        if (waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0)
+        if (waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus) ||
+            WEXITSTATUS(childStatus) != 0)
             status = 1;
     }
     return true;
@@ -148,12 +195,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    const char* const kinds[2] = {"drawing the game", "drawing a cleared frame only"};
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < std::size(kRuns); ++k) {
         const Pacing& result = results[k];
         if (result.wall <= 0.0) continue;
-        std::printf("\nFrame times handed to the game over %d frames at the cap of 100, %s:\n", kFrames,
-                    kinds[k]);
+        std::printf(
+            "\nFrame times handed to the game over %d frames at the cap of 100, %s (%d x %d pixels):\n",
+            kFrames, kRuns[k].what, result.drawableWidth, result.drawableHeight);
         std::printf(
             "  minimum %.5f s, median %.5f s (%+.2f %% of 0.01 s; goal within 2 %%), 99th percentile %.5f s,"
             " maximum %.5f s\n",

@@ -1,6 +1,8 @@
 // 10,000 textured quads a frame, in five runs of one texture and blend mode, drawn through
 // our renderer and through SDL2's SDL_RenderGeometry on the same video driver. Prints quads
-// per second for each, the ratio, and the draw calls a frame ours made.
+// per second for each, the ratio, and the draw calls a frame ours made. Each renderer runs
+// in a process of its own, as a program of its own would: what one leaves behind (the
+// engine's memory settings, the driver's state) must not slow the other down.
 //
 //   SDL_VIDEODRIVER=offscreen build/bench/renderer/renderer_bench
 // SDL's draw calls: run it under `apitrace trace --api egl` with --benchmark_filter=Sdl and
@@ -9,17 +11,24 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <stb/stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "desktop/stats.h"
 #include "engine.h"
+
+extern char** environ;
 
 namespace {
 
@@ -240,6 +249,24 @@ public:
     static std::string key(const std::string& function, const std::string& args, bool allThreads) {
         return function + "/" + args + (allThreads ? "/all" : "/calling");
     }
+    // The figures of this process, for the process that runs them all.
+    void save(const char* path) const {
+        std::ofstream out(path, std::ios::app);
+        for (const auto& [key, value] : quadsPerSecond) out << key << ' ' << value << '\n';
+        for (const auto& [size, calls] : ourDrawCallsPerFrame)
+            out << "drawcalls/" << size << ' ' << calls << '\n';
+    }
+    void load(const char* path) {
+        std::ifstream in(path);
+        std::string key;
+        double value = 0;
+        while (in >> key >> value) {
+            if (key.rfind("drawcalls/", 0) == 0)
+                ourDrawCallsPerFrame[std::atoi(key.c_str() + 10)] = value;
+            else
+                quadsPerSecond[key] = std::max(quadsPerSecond[key], value);
+        }
+    }
     double rate(const std::string& function, int size, bool allThreads) const {
         const auto it = quadsPerSecond.find(key(function, "size:" + std::to_string(size), allThreads));
         return it == quadsPerSecond.end() ? 0.0 : it->second;
@@ -247,17 +274,53 @@ public:
     std::map<std::string, double> quadsPerSecond;
 };
 
+constexpr const char* kResultsVariable = "VELKARO_RENDERER_RESULTS";
+
+// Without a filter of the caller's, runs each renderer's benchmarks in a child process of
+// this program and gathers their figures into `summary`; false when it could not.
+bool runEachInItsOwnProcess(int argc, char** argv, Summary& summary) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) return false;
+    char results[] = "/tmp/velkaro_renderer_XXXXXX";
+    const int fd = mkstemp(results);
+    if (fd < 0) return false;
+    close(fd);
+    setenv(kResultsVariable, results, 1);
+    for (const char* filter :
+         {"--benchmark_filter=^BM_OurRenderer/", "--benchmark_filter=^BM_SdlGeometryPerQuad/",
+          "--benchmark_filter=^BM_SdlGeometryPerRun/"}) {
+        std::vector<char*> args(argv, argv + argc);
+        std::string own = filter;
+        args.push_back(own.data());
+        args.push_back(nullptr);
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) == 0)
+            waitpid(child, &status, 0);
+    }
+    summary.load(results);
+    std::remove(results);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The driver allocates large blocks every frame; left to glibc's adaptive threshold,
-    // whichever renderer runs first pays for fresh pages each frame. Settle it for both.
+    // The driver allocates large blocks every frame. SDL is measured at its best, with them
+    // kept in the heap rather than mapped afresh each frame (glibc's adaptive threshold may
+    // or may not get there); our engine sets its own thresholds as the game runs them.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    benchmark::Initialize(&argc, argv);
     Summary summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    benchmark::Shutdown();
+    if (!runEachInItsOwnProcess(argc, argv, summary)) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks(&summary);
+        benchmark::Shutdown();
+        if (const char* results = std::getenv(kResultsVariable)) {
+            summary.save(results);
+            return 0;
+        }
+    }
 
     std::printf(
         "\n%d textured quads a frame in %zu runs of one texture and blend mode; quads per second\n"

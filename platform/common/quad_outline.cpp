@@ -27,13 +27,21 @@ bool isParallelogram(const Vertex (&v)[4]) {
 
 }  // namespace
 
-bool findOutline(const unsigned char* rgba, int width, int height, PictureOutline& outline) {
+bool isOpaque(const unsigned char* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) return false;
+    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < texels; ++i)
+        if (rgba[i * 4 + 3] != 255) return false;
+    return true;
+}
+
+bool findOutline(const unsigned char* rgba, int width, int height, PictureOutline& outline, int minAlpha) {
     if (!rgba || width < kSmallestSide || height < kSmallestSide) return false;
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     std::vector<unsigned char> opaque(w * h);
-    for (std::size_t i = 0; i < w * h; ++i) opaque[i] = rgba[i * 4 + 3] != 0;
-    // A texel shows where it has alpha, or where linear filtering blends in a neighbour that
-    // has: any of the eight around it, the picture repeating past its edges.
+    for (std::size_t i = 0; i < w * h; ++i) opaque[i] = rgba[i * 4 + 3] >= minAlpha;
+    // A texel shows where it has that alpha, or where linear filtering blends in a neighbour
+    // that has: any of the eight around it, the picture repeating past its edges.
     std::vector<unsigned char> shows(w * h);
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x) {
@@ -68,6 +76,38 @@ bool findOutline(const unsigned char* rgba, int width, int height, PictureOutlin
     outline = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                static_cast<float>(bottom), static_cast<float>(cut)};
     return true;
+}
+
+bool findOutlines(const unsigned char* rgba, int width, int height, PictureOutlines& outlines) {
+    outlines = PictureOutlines{};
+    if (!rgba || width <= 0 || height <= 0) return false;
+    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    int maxAlpha = 0;
+    for (std::size_t i = 0; i < texels; ++i) maxAlpha = std::max<int>(maxAlpha, rgba[i * 4 + 3]);
+    outlines.maxAlpha = maxAlpha;
+    bool any = maxAlpha < 255;
+    for (int k = 0; k < kOutlineLevels; ++k) {
+        outlines.found[k] = findOutline(rgba, width, height, outlines.level[k], kOutlineLevelAlpha[k]);
+        any = any || outlines.found[k];
+    }
+    return any;
+}
+
+Trim trimFor(const PictureOutlines& outlines, std::uint32_t quadAlpha, PictureOutline& outline) {
+    // A texel below alpha t in a quad of alpha q gives a pixel of alpha at most
+    // (t - 1) * q / 255 levels, which rounds to 0 while (t - 1) * q <= 127. Linear filtering
+    // only averages texels, so it never raises that.
+    const auto fades = [quadAlpha](int t) { return static_cast<std::uint32_t>(t - 1) * quadAlpha <= 127; };
+    if (fades(outlines.maxAlpha + 1)) return Trim::Nothing;
+    for (int k = kOutlineLevels - 1; k >= 0; --k) {
+        if (!fades(kOutlineLevelAlpha[k])) continue;
+        // Each level's outline lies within the one below it: when this one does not save a
+        // tenth, none below does.
+        if (!outlines.found[k]) return Trim::Whole;
+        outline = outlines.level[k];
+        return Trim::Outline;
+    }
+    return Trim::Whole;
 }
 
 int trimToOutline(const Vertex (&corners)[4], const PictureOutline& outline, int width, int height,

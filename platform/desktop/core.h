@@ -86,8 +86,9 @@ struct TextureForDrawing {
     int width;
     int height;
     bool mipmapped;   // loaded with mipmaps
-    bool hasOutline;  // its edges or corners are see-through: quads of it may be trimmed
-    platform::PictureOutline outline;
+    bool hasOutline;  // its edges or corners are see-through or faint: quads of it may be trimmed
+    bool opaque;      // every texel has full alpha
+    platform::PictureOutlines outlines;
 };
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing);
 // The texture is about to be drawn smaller than it is: makes its mipmaps if it was loaded

@@ -46,13 +46,15 @@ bool videoDriverUsable() {
 // driver's work for it) come and go. By default the C library raises the size from which
 // it maps a block on its own each time such a block is freed, so later big blocks come
 // from the heap and the resident size climbs to the busiest moment so far. Held at 1 MB,
-// blocks from 1 MB up are mapped and given back when freed, and more than 1 MB free at the
-// top of the heap is returned.
+// blocks from 1 MB up are mapped and given back when freed, and more than 16 MB free at the
+// top of the heap is returned. Less than that is kept: the GL driver takes and frees a few
+// megabytes of heap for its draws every frame, and giving them back each time made every
+// frame fault them in again (a sixth of a crowded frame drawn straight into the window).
 void giveBackFreedMemory() {
 #if defined(__GLIBC__)
     static const bool once = [] {
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
-        mallopt(M_TRIM_THRESHOLD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 16 << 20);
         return true;
     }();
     (void)once;

@@ -21,7 +21,8 @@ struct Texture : platform::PictureTexture {
     bool mipmapWanted = false;
     bool mipmapsMade = false;
     bool hasOutline = false;
-    platform::PictureOutline outline;
+    bool opaque = false;
+    platform::PictureOutlines outlines;
 };
 
 using Textures = platform::NamedCache<Texture>;
@@ -38,9 +39,10 @@ HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const
     Texture texture;
     texture.mipmapWanted = mipmap;
     const auto lookAtPixels = [&texture](const platform::Picture& picture) {
+        texture.opaque = platform::isOpaque(picture.pixels, picture.width, picture.height);
         if (picture.width <= kMaxOutlinedSide && picture.height <= kMaxOutlinedSide)
             texture.hasOutline =
-                platform::findOutline(picture.pixels, picture.width, picture.height, texture.outline);
+                platform::findOutlines(picture.pixels, picture.width, picture.height, texture.outlines);
     };
     // Uploaded without mipmaps: they wait until the picture is first drawn smaller.
     if (!platform::uploadPicture(bytes, size, false, label, logf, texture, lookAtPixels)) return 0;
@@ -63,7 +65,7 @@ void texturesShutdown() {
 bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
     const Texture* t = textures().get(texture);
     if (!t) return false;
-    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->outline};
+    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->opaque, t->outlines};
     return true;
 }
 

@@ -11,7 +11,12 @@
 namespace {
 
 using platform::findOutline;
+using platform::findOutlines;
+using platform::isOpaque;
 using platform::PictureOutline;
+using platform::PictureOutlines;
+using platform::Trim;
+using platform::trimFor;
 using platform::trimToOutline;
 
 struct Rgba {
@@ -108,6 +113,89 @@ TEST(QuadOutline, HoldsEverythingThatShowsAndSavesATenthOrMore) {
     EXPECT_EQ(o.right, 45.0f);
     ASSERT_TRUE(findOutline(leftEdge.pixels.data(), 64, 64, o));
     EXPECT_EQ(o.right, 64.0f) << "filtering at the left edge blends in the right edge";
+}
+
+// A glow fading from `peak` in the middle to nothing at `radius`, as the particle pictures do.
+Rgba glow(int side, float radius, float peak) {
+    Rgba p = clear(side, side);
+    const float centre = static_cast<float>(side) / 2.0f;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float d =
+                std::hypot(static_cast<float>(x) + 0.5f - centre, static_cast<float>(y) + 0.5f - centre);
+            if (d < radius) p.setAlpha(x, y, static_cast<unsigned char>(peak * (1.0f - d / radius)));
+        }
+    return p;
+}
+
+float outlineArea(const PictureOutline& o) {
+    return (o.right - o.left) * (o.bottom - o.top) - 2.0f * o.cut * o.cut;
+}
+
+// A quad of alpha q leaves a pixel as it was where the texels filtering reads have alpha a
+// with a * q <= 127: the pixel's alpha, a * q / 255 levels, rounds to 0. Whatever a quad
+// keeps must hold every other texel, and its filtering neighbours.
+TEST(QuadOutline, FaintQuadsKeepOnlyWhatCanShowAtTheirAlpha) {
+    struct Case {
+        const char* what;
+        Rgba picture;
+        std::uint32_t quadAlpha;
+        Trim trim;
+    };
+    Rgba withOpaqueCorner = glow(64, 30, 255);
+    withOpaqueCorner.setAlpha(0, 0, 255);
+    const Case cases[] = {
+        {"full alpha: every texel with alpha", glow(64, 30, 255), 255, Trim::Outline},
+        {"half alpha", glow(64, 30, 255), 128, Trim::Outline},
+        {"just under half", glow(64, 30, 255), 127, Trim::Outline},
+        {"faint", glow(64, 30, 255), 40, Trim::Outline},
+        {"fainter", glow(64, 30, 255), 12, Trim::Outline},
+        {"alpha 1", glow(64, 30, 255), 1, Trim::Outline},
+        {"alpha 0", glow(64, 30, 255), 0, Trim::Nothing},
+        {"a faint picture, faint enough to vanish", glow(64, 30, 21), 6, Trim::Nothing},
+        {"a faint picture, one level short of vanishing", glow(64, 30, 21), 7, Trim::Outline},
+        {"an opaque corner keeps it whole at full alpha", withOpaqueCorner, 255, Trim::Whole},
+        {"and when faint", withOpaqueCorner, 3, Trim::Whole},
+    };
+    for (const Case& c : cases) {
+        PictureOutlines outlines;
+        findOutlines(c.picture.pixels.data(), c.picture.width, c.picture.height, outlines);
+        PictureOutline o;
+        ASSERT_EQ(trimFor(outlines, c.quadAlpha, o), c.trim) << c.what;
+        if (c.trim != Trim::Outline) continue;
+        for (int y = 0; y < c.picture.height; ++y)
+            for (int x = 0; x < c.picture.width; ++x) {
+                if (c.picture.alpha(x, y) * c.quadAlpha <= 127) continue;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = (x + dx + 64) % 64, ny = (y + dy + 64) % 64;
+                        ASSERT_TRUE(inside(o, nx, ny)) << c.what << ": texel " << x << "," << y;
+                    }
+            }
+    }
+    // The fainter the quad, the less of the picture it draws.
+    PictureOutlines outlines;
+    const Rgba picture = glow(64, 30, 255);
+    ASSERT_TRUE(findOutlines(picture.pixels.data(), 64, 64, outlines));
+    float previous = 64.0f * 64.0f;
+    for (const std::uint32_t q : {255u, 60u, 30u, 14u, 6u, 2u}) {
+        PictureOutline o;
+        ASSERT_EQ(trimFor(outlines, q, o), Trim::Outline) << q;
+        EXPECT_LT(outlineArea(o), previous) << "quad alpha " << q;
+        previous = outlineArea(o);
+    }
+}
+
+TEST(QuadOutline, OpaqueOnlyWhenEveryTexelHasFullAlpha) {
+    Rgba full = clear(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) full.setAlpha(x, y, 255);
+    Rgba oneShort = full;
+    oneShort.setAlpha(15, 15, 254);
+    EXPECT_TRUE(isOpaque(full.pixels.data(), 16, 16));
+    EXPECT_FALSE(isOpaque(oneShort.pixels.data(), 16, 16));
+    EXPECT_FALSE(isOpaque(clear(16, 16).pixels.data(), 16, 16));
+    EXPECT_FALSE(isOpaque(nullptr, 16, 16));
 }
 
 void fill(Vertex (&v)[4], float x, float y, float side, float radians, std::uint32_t colour) {

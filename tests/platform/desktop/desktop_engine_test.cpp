@@ -224,6 +224,48 @@ TEST_F(DesktopEngine, BlendModesOverAKnownBackground) {
     expectNear(p.at(5, 5), {60, 60, 60}, 0, "background");
 }
 
+// An opaque picture drawn over by alpha at full alpha replaces what lies beneath and is
+// drawn without blending; a batch of it stays blended once one of its quads or lines is not
+// at full alpha, wherever that one comes in the batch.
+TEST_F(DesktopEngine, OpaqueBatchesBlendOnlyWhereAQuadIsNotFullAlpha) {
+    const HTexture opaque = load(solid(4, 4, 200, 100, 40, 255));
+    ASSERT_NE(opaque, 0u);
+    const Rgb background{60, 60, 60};
+    const Rgb half{130, 80, 50};  // (200, 100, 40) at alpha 128 over 60
+    struct Case {
+        const char* what;
+        std::uint32_t firstAlpha, secondAlpha;
+        HTexture tex;
+        Rgb first, second;
+    };
+    const Case cases[] = {
+        {"both at full alpha", 255, 255, opaque, {200, 100, 40}, {200, 100, 40}},
+        {"the second at half", 255, 128, opaque, {200, 100, 40}, half},
+        {"the first at half", 128, 255, opaque, half, {200, 100, 40}},
+        {"plain colours, the second at half", 255, 128, 0, {255, 255, 255}, {158, 158, 158}},
+    };
+    for (const Case& c : cases) {
+        const Picture p = draw(argb(255, 60, 60, 60), [&] {
+            const Quad a = quadAt(10, 10, 20, 20, c.tex, BLEND_DEFAULT,
+                                  argb(static_cast<int>(c.firstAlpha), 255, 255, 255));
+            const Quad b = quadAt(40, 10, 20, 20, c.tex, BLEND_DEFAULT,
+                                  argb(static_cast<int>(c.secondAlpha), 255, 255, 255));
+            engine->Gfx_RenderQuad(&a);
+            engine->Gfx_RenderQuad(&b);
+        });
+        expectNear(p.at(20, 20), c.first, 2, std::string(c.what) + ", first quad");
+        expectNear(p.at(50, 20), c.second, 2, std::string(c.what) + ", second quad");
+        expectNear(p.at(5, 5), background, 0, std::string(c.what) + ", background");
+    }
+    // A line at half alpha over an opaque plain quad in one batch of the same kind.
+    const Picture p = draw(argb(255, 60, 60, 60), [&] {
+        engine->Gfx_RenderLine(100, 50, 200, 50, argb(128, 255, 255, 255), 0.5f);
+        engine->Gfx_RenderLine(100, 60, 200, 60, argb(255, 255, 255, 255), 0.5f);
+    });
+    expectNear(p.at(150, 50), {158, 158, 158}, 2, "half-alpha line");
+    expectNear(p.at(150, 60), {255, 255, 255}, 0, "full-alpha line");
+}
+
 TEST_F(DesktopEngine, TextureZeroDrawsVertexColoursOnly) {
     const Picture p = draw(argb(255, 0, 0, 255), [&] {
         const Quad opaque = quadAt(10, 10, 20, 20, 0, BLEND_DEFAULT, argb(255, 0, 255, 0));
@@ -328,7 +370,7 @@ TEST_F(DesktopEngine, DrawCallsFollowStateChangesOnly) {
         {"blend change", {{a, BLEND_DEFAULT, 3}, {a, BLEND_ALPHAADD, 3}}, 2},
         {"the depth bit is no change", {{a, BLEND_DEFAULT, 3}, {a, BLEND_DEFAULT | BLEND_ZWRITE, 3}}, 1},
         {"lines between quads", {{a, BLEND_DEFAULT, 2}, {0, 0, 0}, {0, 0, 0}, {a, BLEND_DEFAULT, 2}}, 3},
-        {"more quads than one batch holds", {{a, BLEND_DEFAULT, 20000}}, 2},
+        {"more quads than one batch holds (4,096)", {{a, BLEND_DEFAULT, 10000}}, 3},
         {"nothing", {}, 0},
     };
     for (const Case& c : cases) {
@@ -415,35 +457,70 @@ void drawVariedFrame(Engine& engine, HTexture plain, HTexture mipmapped) {
                               420.0f + 5.0f * static_cast<float>(i), 400, argb(255 - 4 * i, 100, 100, 255));
 }
 
-// What the window shows: in an 800 x 600 window exactly the picture's pixels. The offscreen
-// driver's window keeps what was shown in it, so the test can read it.
-TEST_F(DesktopEngine, AnEightHundredBySixHundredWindowShowsThePictureUnchanged) {
+// Where the window is the picture's size the frame is drawn straight into it, and a
+// snapshot draws the kept frame again into the offscreen picture; in a window of another
+// size the frame is drawn into that picture first. All three must show the same pixels.
+// The window of the offscreen driver keeps what was drawn into it after it is shown, so the
+// test can read it.
+TEST_F(DesktopEngine, WindowSnapshotAndLetterboxedPictureShowTheSameFrame) {
     const std::vector<unsigned char> png = encodePng(gradient16());
     const auto size = static_cast<std::uint32_t>(png.size());
     const HTexture plain = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, false);
     const HTexture mipmapped = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), size, true);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    SDL_GL_GetDrawableSize(window, &width, &height);
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
-    const Picture picture = draw(0, [&] { drawVariedFrame(*engine, plain, mipmapped); });
-    ASSERT_EQ(picture.width, 800);
 
-    std::vector<unsigned char> rows(picture.rgb.size());
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    drawVariedFrame(*engine, plain, mipmapped);
+    engine->Gfx_EndScene();
+    Picture inWindow{800, 600, std::vector<unsigned char>(800 * 600 * 3)};
+    std::vector<unsigned char> rows(inWindow.rgb.size());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        std::memcpy(&inWindow.rgb[static_cast<std::size_t>(y) * 2400],
+                    &rows[static_cast<std::size_t>(599 - y) * 2400], 2400);
+    const Picture snapshotOfWindow = snapshot();
+    ASSERT_EQ(snapshotOfWindow.rgb.size(), inWindow.rgb.size());
+
+    SDL_SetWindowSize(window, 1000, 600);
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    ASSERT_EQ(width, 1000) << "the offscreen window did not take its new size";
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    drawVariedFrame(*engine, plain, mipmapped);
+    engine->Gfx_EndScene();
+    const Picture letterboxed = snapshot();
+    ASSERT_EQ(letterboxed.rgb.size(), inWindow.rgb.size());
+
+    int differing = 0, differingLetterboxed = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            // GL counts rows from the bottom.
-            const unsigned char* shown = &rows[(static_cast<std::size_t>(599 - y) * 800 + x) * 3];
-            differing += Rgb{shown[0], shown[1], shown[2]} != picture.at(x, y);
+            differing += snapshotOfWindow.at(x, y) != inWindow.at(x, y);
+            differingLetterboxed += letterboxed.at(x, y) != inWindow.at(x, y);
         }
-    EXPECT_EQ(differing, 0);
-    // The frame was drawn at all.
-    EXPECT_EQ(picture.at(400, 100), (Rgb{12, 24, 36}));
-    EXPECT_NE(picture.at(10, 10), (Rgb{12, 24, 36}));
+    EXPECT_EQ(differing, 0) << "pixels of the snapshot unlike the window's";
+    EXPECT_EQ(differingLetterboxed, 0) << "pixels of the letterboxed picture unlike the window's";
+    // Not all one colour: the frame was drawn at all.
+    EXPECT_EQ(inWindow.at(400, 100), (Rgb{12, 24, 36}));
+    EXPECT_NE(inWindow.at(10, 10), (Rgb{12, 24, 36}));
+}
+
+// A frame is kept for drawing again up to a limit far beyond the game's busiest; a larger
+// one is drawn, but its snapshot is refused rather than wrong.
+TEST_F(DesktopEngine, AFrameTooLargeToKeepHasNoSnapshot) {
+    const Quad dot = quadAt(400, 300, 1, 1, 0, BLEND_DEFAULT, argb(255, 255, 255, 0));
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    engine->Gfx_Clear(argb(255, 0, 0, 0));
+    for (int i = 0; i < 70000; ++i) engine->Gfx_RenderQuad(&dot);
+    engine->Gfx_EndScene();
+    EXPECT_FALSE(engine->System_Snapshot("too_large.png"));
+    EXPECT_EQ(draw(argb(255, 0, 0, 0), [&] { engine->Gfx_RenderQuad(&dot); }).at(400, 300),
+              (Rgb{255, 255, 0}));
 }
 
 // ---- Textures -------------------------------------------------------------------------------
@@ -595,51 +672,73 @@ TEST_F(DesktopTextures, MipmapsAppearOnceAPictureIsDrawnSmaller) {
 // Quads of a picture with see-through corners are trimmed to the part that shows. A copy of
 // the picture with one faint black texel in a corner is not trimmed, and added to the
 // picture it adds nothing there: drawn added, both must give the same pixels.
-TEST_F(DesktopTextures, TrimmedQuadsLookLikeWholeOnes) {
-    Pixels glow{64, 64, std::vector<unsigned char>(64 * 64 * 4, 0)};
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const double d = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
-            if (d >= 29.0) continue;
-            unsigned char* t = &glow.rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
-            t[0] = 255;
-            t[1] = static_cast<unsigned char>(255 - 6 * d);
-            t[2] = static_cast<unsigned char>(8 * d);
-            t[3] = static_cast<unsigned char>(255 * (1.0 - d / 29.0));
-        }
-    Pixels untrimmable = glow;
-    untrimmable.rgba[3] = 1;
-    const HTexture trimmed = load(glow), whole = load(untrimmable);
-    ASSERT_NE(trimmed, 0u);
-    ASSERT_NE(whole, 0u);
-    const auto particles = [&](HTexture tex) {
-        return draw(argb(255, 30, 30, 60), [&] {
-            for (int i = 0; i < 40; ++i) {
-                const float side = 48.0f + 7.0f * static_cast<float>(i);
-                const float turn = 0.37f * static_cast<float>(i);
-                const float cx = 400.0f + 9.0f * static_cast<float>(i % 7),
-                            cy = 300.0f - 5.0f * static_cast<float>(i % 5);
-                const float c = std::cos(turn) * side / 2, s = std::sin(turn) * side / 2;
-                const std::uint32_t colour = argb(60 + 4 * i, 255, 200 - 3 * i, 100 + 3 * i);
-                Quad q = quadAt(0, 0, 0, 0, tex, BLEND_COLORMUL | BLEND_ALPHAADD, colour);
-                q.v[0].x = cx - c + s, q.v[0].y = cy - s - c;
-                q.v[1].x = cx + c + s, q.v[1].y = cy + s - c;
-                q.v[2].x = cx + c - s, q.v[2].y = cy + s + c;
-                q.v[3].x = cx - c - s, q.v[3].y = cy - s + c;
-                engine->Gfx_RenderQuad(&q);
+// Particles drawn added by alpha, as the sun's glow is: quads of a picture with see-through
+// and faint edges are trimmed to what can show at each quad's own alpha, and a quad too faint
+// for any pixel to show is not drawn. Each picture has a twin with one black texel of full
+// alpha in a corner: added, black changes nothing, but it keeps every quad of the twin whole.
+TEST_F(DesktopTextures, TrimmedAndSkippedQuadsLookLikeWholeOnes) {
+    const auto disc = [](double radius, double peak) {
+        Pixels p{64, 64, std::vector<unsigned char>(64 * 64 * 4, 0)};
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double d = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
+                if (d >= radius) continue;
+                unsigned char* t = &p.rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
+                t[0] = 255;
+                t[1] = static_cast<unsigned char>(255 - 6 * d);
+                t[2] = static_cast<unsigned char>(8 * d);
+                t[3] = static_cast<unsigned char>(peak * (1.0 - d / radius));
             }
+        return p;
+    };
+    const auto twin = [](Pixels p) {
+        p.rgba[3] = 255;
+        return p;
+    };
+    const Pixels glow = disc(29.0, 255.0), faint = disc(20.0, 20.0);
+    const HTexture glowTrimmed = load(glow), glowWhole = load(twin(glow));
+    const HTexture faintSkipped = load(faint), faintWhole = load(twin(faint));
+    ASSERT_TRUE(glowTrimmed && glowWhole && faintSkipped && faintWhole);
+    constexpr int kGlows = 48, kFaint = 10;
+    const auto particle = [&](int i, HTexture tex, std::uint32_t colour) {
+        const float side = 48.0f + 6.0f * static_cast<float>(i % 40);
+        const float turn = 0.37f * static_cast<float>(i);
+        const float cx = 400.0f + 9.0f * static_cast<float>(i % 7),
+                    cy = 300.0f - 5.0f * static_cast<float>(i % 5);
+        const float c = std::cos(turn) * side / 2, s = std::sin(turn) * side / 2;
+        Quad q = quadAt(0, 0, 0, 0, tex, BLEND_COLORMUL | BLEND_ALPHAADD, colour);
+        q.v[0].x = cx - c + s, q.v[0].y = cy - s - c;
+        q.v[1].x = cx + c + s, q.v[1].y = cy + s - c;
+        q.v[2].x = cx + c - s, q.v[2].y = cy + s + c;
+        q.v[3].x = cx - c - s, q.v[3].y = cy - s + c;
+        engine->Gfx_RenderQuad(&q);
+    };
+    const auto particles = [&](HTexture glowTex, HTexture faintTex) {
+        return draw(argb(255, 30, 30, 60), [&] {
+            // Quad alphas from 1 to 241: the faintest keep only the brightest middle of the disc.
+            for (int i = 0; i < kGlows; ++i)
+                particle(i, glowTex, argb(1 + i * 5, 255, 200 - 3 * i, 100 + 3 * i));
+            // Texels of alpha 20 or less at a quad alpha of 6 or less round to nothing.
+            for (int i = 0; i < kFaint; ++i) particle(i, faintTex, argb(1 + i % 6, 255, 255, 255));
         });
     };
-    const Picture a = particles(trimmed), b = particles(whole);
+    const Picture a = particles(glowTrimmed, faintSkipped);
+    const std::uint32_t drawnTrimmed = desktop::lastFrameStats().quads;
+    const Picture b = particles(glowWhole, faintWhole);
+    const std::uint32_t drawnWhole = desktop::lastFrameStats().quads;
     int differing = 0, brightest = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             const Rgb pa = a.at(x, y), pb = b.at(x, y);
+            // Trimmed pieces interpolate the texture coordinates from other corners, which may
+            // round a filtered texel the other way.
             for (int k = 0; k < 3; ++k) differing += std::abs(pa[k] - pb[k]) > 1;
             brightest = std::max<int>(brightest, pa[1]);
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(brightest, 200) << "the particles were drawn at all";
+    EXPECT_EQ(drawnWhole, static_cast<std::uint32_t>(kGlows + kFaint));
+    EXPECT_EQ(drawnTrimmed, static_cast<std::uint32_t>(kGlows)) << "the faint quads were drawn";
 }
 
 TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {
@@ -1311,6 +1410,67 @@ TEST_F(DesktopPresent, PictureLetterboxedAndSharpAtWholeScales) {
         if (c.y > 0) {
             EXPECT_EQ(shown.at(c.x, c.y - 1), (Rgb{0, 0, 0})) << what << ": bar above";
             EXPECT_EQ(shown.at(right, bottom + 1), (Rgb{0, 0, 0})) << what << ": bar below";
+        }
+        engine->Texture_Free(tex);
+    }
+}
+
+// At other scales the picture is smoothed: each window pixel blends the four picture pixels
+// around the point it shows, as bilinear filtering of the snapshot gives.
+TEST_F(DesktopPresent, PictureSmoothedAtOtherScales) {
+    const Pixels texels = gradient16();
+    struct Case {
+        Size window;
+        int x, y, width;  // where the picture lies and how wide it is shown
+    };
+    const Case cases[] = {
+        {{1200, 900}, 0, 0, 1200},
+        {{1920, 1080}, 240, 0, 1440},
+        {{1000, 900}, 0, 75, 1000},
+    };
+    for (const Case& c : cases) {
+        engine->System_Shutdown();
+        engine->System_SetState(STATE_SCREENWIDTH, c.window.width);
+        engine->System_SetState(STATE_SCREENHEIGHT, c.window.height);
+        ASSERT_TRUE(engine->System_Initiate());
+        const HTexture tex = load(texels);
+        ASSERT_NE(tex, 0u);
+        const Picture picture = draw(argb(255, 10, 20, 30), [&] {
+            const Quad q = quadAt(0, 0, 16, 16, tex);
+            engine->Gfx_RenderQuad(&q);
+        });
+        const Picture shown = windowPixels();
+        const std::string what = std::to_string(c.window.width) + "x" + std::to_string(c.window.height);
+        ASSERT_EQ(shown.width, c.window.width) << what;
+        const double scale = c.width / 800.0;
+        // The picture's pixel centres lie at (i + 0.5) * scale in the window.
+        const auto expected = [&](int wx, int wy) {
+            const double u = std::clamp((wx - c.x + 0.5) / scale - 0.5, 0.0, 799.0);
+            const double v = std::clamp((wy - c.y + 0.5) / scale - 0.5, 0.0, 599.0);
+            const int i = std::min(static_cast<int>(u), 798), j = std::min(static_cast<int>(v), 598);
+            const double fu = u - i, fv = v - j;
+            Rgb out{};
+            for (int k = 0; k < 3; ++k) {
+                const double top = picture.at(i, j)[k] * (1 - fu) + picture.at(i + 1, j)[k] * fu;
+                const double bottom = picture.at(i, j + 1)[k] * (1 - fu) + picture.at(i + 1, j + 1)[k] * fu;
+                out[k] = static_cast<unsigned char>(top * (1 - fv) + bottom * fv + 0.5);
+            }
+            return out;
+        };
+        int worst = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Rgb a = shown.at(c.x + x, c.y + y), e = expected(c.x + x, c.y + y);
+                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(a[k] - e[k]));
+            }
+        EXPECT_LE(worst, 3) << what << ": the gradient's corner, scaled";
+        const Rgb far = shown.at(c.x + c.width - 1, c.y + c.width * 3 / 4 - 1);
+        EXPECT_EQ(far, (Rgb{10, 20, 30})) << what << ": the picture's far corner";
+        if (c.x > 0) {
+            EXPECT_EQ(shown.at(c.x - 1, c.y), (Rgb{0, 0, 0})) << what << ": bar on the left";
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(shown.at(c.x, c.y - 1), (Rgb{0, 0, 0})) << what << ": bar above";
         }
         engine->Texture_Free(tex);
     }
