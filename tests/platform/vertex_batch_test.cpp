@@ -14,13 +14,15 @@ struct Drawn {
     HTexture texture;
     std::int32_t blend;
     std::vector<Vertex> vertices;
+    platform::RunKind kind;
+    std::size_t first;
 };
 
 std::vector<Drawn> drawn;
 
 void record(const platform::BatchRun& run) {
-    drawn.push_back({run.count, run.primitive, run.texture, run.blend,
-                     std::vector<Vertex>(run.vertices, run.vertices + run.count)});
+    drawn.push_back({run.count, run.kind.primitive, run.kind.texture, run.kind.blend,
+                     std::vector<Vertex>(run.vertices, run.vertices + run.count), run.kind, run.first});
 }
 
 Quad quad(HTexture texture, std::int32_t blend, std::uint32_t colour = 0xFFFFFFFF, float x = 0.0f) {
