@@ -1,10 +1,14 @@
-// The shader programs both real renderers draw with: one small program per way of colouring
+// The shader programs and GL state both real renderers draw runs with: one small program per way of colouring
 // rather than one with switches, since a software rasteriser runs both sides of a branch
 // for every pixel. The sources are written once; each renderer's GL dialect is put in front
 // of them (GLSL 3.30 core on the desktop, GLSL ES 3.00 in the browser). Header-only, as it
 // needs the engine's GL context and GL library. Programs are built when first used: the
 // first frames of the game need only one of them.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "common/gl_api.h"
 #include "common/vertex_batch.h"
@@ -192,6 +196,82 @@ private:
     float downValues_[kCount] = {};
     bool failed_[kCount] = {};
     GLuint current_ = 0;
+};
+
+// The vertex attributes of Vertex in the bound vertex array, read from the bound vertex
+// buffer (position, colour as four normalised bytes, texture coordinates), and an index
+// buffer of the quads of a full batch, left bound to the array; returns the index buffer.
+inline GLuint describeVertices() {
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, col)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
+    const std::vector<std::uint16_t> indices = quadIndices(VertexBatch::kQuads);
+    GLuint indexBuffer = 0;
+    glGenBuffers(1, &indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    return indexBuffer;
+}
+
+// The texture, sampler and blending a run is drawn with. Sampler objects override a
+// texture's own filtering for a run that needs less; blending is off for a run that
+// replaces every pixel it covers.
+class GlRunState {
+public:
+    // Made once the GL context is current.
+    void build() {
+        nearest_ = sampler(GL_NEAREST);
+        linear_ = sampler(GL_LINEAR);
+        glEnable(GL_BLEND);
+        blending_ = true;
+    }
+    void release() {
+        if (nearest_) glDeleteSamplers(1, &nearest_);
+        if (linear_) glDeleteSamplers(1, &linear_);
+        *this = GlRunState{};
+    }
+
+    // `texture` is the run's GL texture, 0 when it draws plain colours.
+    void apply(const RunKind& kind, GLuint texture) {
+        if (texture) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glBindSampler(0, kind.filtering == Filtering::Nearest  ? nearest_
+                             : kind.filtering == Filtering::Linear ? linear_
+                                                                   : 0);
+        }
+        setBlending(!kind.opaque);
+        glBlendFunc(GL_SRC_ALPHA, (kind.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+    }
+
+    void setBlending(bool on) {
+        if (blending_ == on) return;
+        blending_ = on;
+        if (on)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+    }
+
+private:
+    static GLuint sampler(GLint filter) {
+        GLuint name = 0;
+        glGenSamplers(1, &name);
+        glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        return name;
+    }
+
+    GLuint nearest_ = 0;
+    GLuint linear_ = 0;
+    bool blending_ = true;
 };
 
 }  // namespace platform

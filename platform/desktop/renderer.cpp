@@ -60,16 +60,13 @@ struct Renderer {
     bool lastDirect = false;  // so was the last finished one
     platform::GlPrograms programs{logf};
     float down = 1.0f;  // +1 draws rows top first into a window, -1 into the offscreen picture
-    // Sampler objects that override a texture's own filtering for a run that needs less.
-    GLuint nearestSampler = 0;
-    GLuint linearSampler = 0;
+    platform::GlRunState runState;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;  // the offscreen picture's texture
     GLint pictureFilter = 0;  // its filtering as last shown
-    bool blending = true;     // GL_BLEND is on
 
     VertexBatch batch{drawRun, textureForBatch};
     std::vector<Step> steps;  // the frame so far, while the batch keeps it whole
@@ -91,35 +88,13 @@ Renderer& renderer() {
     return r;
 }
 
-GLuint buildSampler(GLint filter) {
-    GLuint sampler = 0;
-    glGenSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    return sampler;
-}
-
 void buildBuffers(Renderer& r) {
     glGenVertexArrays(1, &r.vertexArray);
     glBindVertexArray(r.vertexArray);
     glGenBuffers(1, &r.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, kRingVertices * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, col)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
-    const std::vector<std::uint16_t> indices = platform::quadIndices(VertexBatch::kQuads);
-    glGenBuffers(1, &r.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
-                 indices.data(), GL_STATIC_DRAW);
+    r.indexBuffer = platform::describeVertices();
 }
 
 // The offscreen picture, made when first needed: a window of the picture's size never
@@ -192,15 +167,6 @@ void clearTo(std::uint32_t colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void setBlending(Renderer& r, bool on) {
-    if (r.blending == on) return;
-    r.blending = on;
-    if (on)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-}
-
 // Writes `count` vertices into the ring; `offset` is where the first one went.
 bool upload(Renderer& r, const Vertex* vertices, std::size_t count, GLint& offset) {
     if (r.segmentUsed + count > VertexBatch::kVertices) enterNextSegment(r);
@@ -227,15 +193,8 @@ void draw(Renderer& r, const RunKind& run, const Vertex* vertices, std::size_t c
     if (!r.programs.use(platform::programFor(kind), r.down)) return;
     GLint offset = 0;
     if (!upload(r, vertices, count, offset)) return;
-    if (kind.textured) {
-        if (kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glBindSampler(0, kind.filtering == Filtering::Nearest  ? r.nearestSampler
-                         : kind.filtering == Filtering::Linear ? r.linearSampler
-                                                               : 0);
-    }
-    setBlending(r, !kind.opaque);
-    glBlendFunc(GL_SRC_ALPHA, (kind.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+    if (kind.textured && kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
+    r.runState.apply(kind, name);
     if (kind.primitive == platform::Primitive::Quads)
         glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT,
                                  nullptr, offset);
@@ -304,7 +263,7 @@ void presentPicture() {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         }
-        setBlending(r, false);
+        r.runState.setBlending(false);
         glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, offset);
     }
     SDL_GL_SwapWindow(window());
@@ -364,13 +323,11 @@ bool rendererStartup() {
         rendererShutdown();
         return false;
     }
-    r.nearestSampler = buildSampler(GL_NEAREST);
-    r.linearSampler = buildSampler(GL_LINEAR);
+    r.runState.build();
     buildBuffers(r);
     r.steps.reserve(256);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     r.started = true;
     return true;
@@ -381,8 +338,7 @@ void rendererShutdown() {
     for (const Renderer::FrameFence& f : r.frameFences)
         if (f.sync) glDeleteSync(f.sync);
     r.programs.release();
-    if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
-    if (r.linearSampler) glDeleteSamplers(1, &r.linearSampler);
+    r.runState.release();
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);

@@ -31,10 +31,7 @@ struct Renderer {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool inScene = false;
     platform::GlPrograms programs{logf};
-    // Sampler objects that override a texture's own filtering for a run that needs less.
-    GLuint nearestSampler = 0;
-    GLuint linearSampler = 0;
-    bool blending = true;  // GL_BLEND is on
+    platform::GlRunState runState;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
@@ -59,35 +56,13 @@ Textures& textures() {
     return t;
 }
 
-GLuint buildSampler(GLint filter) {
-    GLuint sampler = 0;
-    glGenSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    return sampler;
-}
-
 void buildBuffers(Renderer& r) {
     glGenVertexArrays(1, &r.vertexArray);
     glBindVertexArray(r.vertexArray);
     glGenBuffers(1, &r.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, platform::VertexBatch::kVertices * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, col)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
-    const std::vector<std::uint16_t> indices = platform::quadIndices(platform::VertexBatch::kQuads);
-    glGenBuffers(1, &r.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
-                 indices.data(), GL_STATIC_DRAW);
+    r.indexBuffer = platform::describeVertices();
 }
 
 bool buildFramebuffer(Renderer& r) {
@@ -114,30 +89,14 @@ bool textureForBatch(HTexture texture, platform::BatchTexture& picture) {
     return true;
 }
 
-void setBlending(Renderer& r, bool on) {
-    if (r.blending == on) return;
-    r.blending = on;
-    if (on)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-}
-
 void drawRun(const platform::BatchRun& run) {
     Renderer& r = renderer();
     // The picture is drawn top row first at the top of the offscreen buffer, which is copied
     // to the canvas as it is.
     if (!r.programs.use(platform::programFor(run.kind), 1.0f)) return;
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(run.count * sizeof(Vertex)), run.vertices);
-    if (run.kind.textured) {
-        const Texture* t = textures().get(run.kind.texture);
-        glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
-        glBindSampler(0, run.kind.filtering == platform::Filtering::Nearest  ? r.nearestSampler
-                         : run.kind.filtering == platform::Filtering::Linear ? r.linearSampler
-                                                                             : 0);
-    }
-    setBlending(r, !run.kind.opaque);
-    glBlendFunc(GL_SRC_ALPHA, (run.kind.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+    const Texture* t = run.kind.textured ? textures().get(run.kind.texture) : nullptr;
+    r.runState.apply(run.kind, t ? t->name : 0);
     if (run.kind.primitive == platform::Primitive::Quads)
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     else
@@ -200,11 +159,9 @@ bool rendererStartup() {
         rendererShutdown();
         return false;
     }
-    r.nearestSampler = buildSampler(GL_NEAREST);
-    r.linearSampler = buildSampler(GL_LINEAR);
+    r.runState.build();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     return true;
 }
@@ -215,8 +172,7 @@ void rendererShutdown() {
     r.batch.clear();
     deleteTextures();
     r.programs.release();
-    if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
-    if (r.linearSampler) glDeleteSamplers(1, &r.linearSampler);
+    r.runState.release();
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
@@ -227,8 +183,6 @@ void rendererShutdown() {
     r.context = 0;
     r.inScene = false;
     r.vertexBuffer = r.indexBuffer = r.vertexArray = r.framebuffer = r.colourBuffer = 0;
-    r.nearestSampler = r.linearSampler = 0;
-    r.blending = true;
 }
 
 }  // namespace web
