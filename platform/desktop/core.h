@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/quad_outline.h"
+#include "common/vertex_batch.h"
 #include "engine.h"
 
 namespace desktop {
@@ -80,17 +80,10 @@ void rendererPresentAgain();
 void texturesShutdown();
 // Draws any pending batch that uses the texture, before the texture goes.
 void rendererForget(HTexture texture);
-// What the renderer draws a live texture with; false for handle 0 or a stale handle.
-struct TextureForDrawing {
-    unsigned name;
-    int width;
-    int height;
-    bool mipmapped;   // loaded with mipmaps
-    bool hasOutline;  // its edges or corners are see-through or faint: quads of it may be trimmed
-    bool opaque;      // every texel has full alpha
-    platform::PictureOutlines outlines;
-};
-bool textureForDrawing(HTexture texture, TextureForDrawing& drawing);
+// A live texture's GL name; 0 for handle 0 or a stale handle.
+unsigned textureName(HTexture texture);
+// What the vertex batch needs to know of a live texture; false for handle 0 or a stale one.
+bool textureForBatch(HTexture texture, platform::BatchTexture& picture);
 // The texture is about to be drawn smaller than it is: makes its mipmaps if it was loaded
 // with them and they are not made yet. Changes which texture is bound.
 void textureDrawnSmaller(HTexture texture);

@@ -1,12 +1,11 @@
 // The renderer: an orthographic 800 x 600 picture, origin top-left. In a window of exactly
 // that size it is drawn straight into the window; otherwise into an offscreen picture that
-// is shown letterboxed, which costs a full-screen pass more. Quads and lines collect in one
-// vertex batch that is drawn only when the texture, blend mode or primitive changes, or the
-// frame ends; the batch streams through a ring in one vertex buffer. Each batch is drawn
-// with the cheapest texture filtering that gives its quads the same pixels as full
-// filtering: on a software rasteriser the big backdrop quads cost most of a frame.
+// is shown letterboxed, which costs a full-screen pass more. Quads and lines go through the
+// vertex batch both real engines share, which hands over one run per texture, blend mode
+// and primitive, each with the cheapest filtering and blending that give its pixels; the
+// runs stream through a ring in one vertex buffer.
 //
-// The frame's batches and clears are kept until the next frame begins, so a frame drawn
+// The frame's runs and clears are kept until the next frame begins, so a frame drawn
 // straight into the window can be drawn again into the offscreen picture: for a snapshot,
 // and to show the picture again while no frames run.
 #include <epoxy/gl.h>
@@ -17,95 +16,60 @@
 #include <cstring>
 #include <vector>
 
-#include "common/quad_filtering.h"
+#include "common/gl_programs.h"
 #include "core.h"
 #include "stats.h"
 
 namespace desktop {
 namespace {
 
-// A batch is drawn in one call; 16-bit indices reach every vertex of a full one. The game's
-// largest batch, the crowded system's 40 rings, is some 7,200 lines (14,500 vertices).
-constexpr std::size_t kBatchQuads = 4096;
-constexpr std::size_t kBatchVertices = kBatchQuads * 4;
+using platform::BatchRun;
+using platform::Filtering;
+using platform::Program;
+using platform::RunKind;
+using platform::VertexBatch;
+
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
 // only once the frame that wrote it last is done, so the buffer is never reallocated and the
 // driver never copies it. Frames are fenced as they end: a fence in the middle of a frame
 // makes a software rasteriser draw the frame in two parts and wait for the first, which
 // costs more than the frame's own drawing.
 constexpr std::size_t kSegments = 4;
-constexpr std::size_t kRingVertices = kBatchVertices * kSegments;
-// The most vertices of a frame kept for drawing it again: a frame of more (ten times the
-// game's busiest) is drawn but not kept.
-constexpr std::size_t kKeptVertices = 262144;
+constexpr std::size_t kRingVertices = VertexBatch::kVertices * kSegments;
 // Frames the driver may still be working on; an older frame is waited for.
 constexpr std::size_t kFramesInFlight = 3;
 // A second is generous for a driver that is still working; past that, drawing on beats
 // hanging.
 constexpr GLuint64 kFenceWaitNanoseconds = 1000000000;
 
-enum class Primitive { Quads, Lines };
-
-using platform::Filtering;
-
-// One small program per way of colouring rather than one with switches: a software
-// rasteriser runs both sides of a branch for every pixel.
-// Copy shows the offscreen picture in the window.
-enum Program { PlainColour, TextureTimesColour, TexturePlusColour, Copy, ProgramCount };
-
-// What a batch is drawn with, besides its vertices.
-struct BatchKind {
-    Primitive primitive = Primitive::Quads;
-    HTexture texture = 0;
-    std::int32_t blend = BLEND_DEFAULT;
-    Filtering filtering = Filtering::Nearest;  // the fullest any quad of the batch needs
-    // Drawn over by alpha, in colours of full alpha and with a texture of full alpha if any:
-    // every pixel is replaced, so the batch is drawn without blending, which spares a
-    // software rasteriser reading and mixing the picture beneath (the star field).
-    bool opaque = false;
-};
-
-// One step of a frame: a batch of `count` vertices from `first` in the frame's vertices,
-// or, with no vertices, a clear.
+// One step of a frame: a run of `count` vertices from `first` in the frame's vertices, or,
+// with no vertices, a clear.
 struct Step {
-    BatchKind kind;
+    RunKind kind;
     std::size_t first = 0;
     std::size_t count = 0;
     std::uint32_t clearColour = 0;
 };
+
+void drawRun(const BatchRun& run);
 
 struct Renderer {
     bool started = false;
     bool inScene = false;
     bool direct = false;      // the frame is drawn straight into the window
     bool lastDirect = false;  // so was the last finished one
-    // Built when first needed: the first frames of the game need only one of them.
-    GLuint programs[ProgramCount] = {};
-    GLint downLocations[ProgramCount] = {};
-    float programDown[ProgramCount] = {};   // the value each program's `down` holds
-    bool programFailed[ProgramCount] = {};  // does not build: not tried again
+    platform::GlPrograms programs{logf};
     float down = 1.0f;  // +1 draws rows top first into a window, -1 into the offscreen picture
-    GLuint currentProgram = 0;
-    // Sampler objects that override a texture's own filtering for a batch that needs less.
-    GLuint nearestSampler = 0;
-    GLuint linearSampler = 0;
+    platform::GlRunState runState;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;  // the offscreen picture's texture
     GLint pictureFilter = 0;  // its filtering as last shown
-    bool blending = true;     // GL_BLEND is on
 
-    // The frame's vertices: the kept batches, then the open one from batchStart.
-    std::vector<Vertex> vertices;
-    std::size_t batchStart = 0;
-    std::size_t count = 0;  // vertices in the open batch
-    BatchKind batch;
-    bool textured = false;  // the open batch's texture is live; drawing holds its size
-    TextureForDrawing drawing{};
-    std::vector<Step> steps;  // the frame so far, while it is whole
-    bool kept = false;        // steps hold the whole frame
+    VertexBatch batch{drawRun, textureForBatch};
+    std::vector<Step> steps;  // the frame so far, while the batch keeps it whole
     std::size_t segment = 0;
     std::size_t segmentUsed = 0;                 // vertices written into the current segment
     std::uint64_t frame = 1;                     // counts the frames begun; 0 stands for none
@@ -124,178 +88,13 @@ Renderer& renderer() {
     return r;
 }
 
-// The picture is flat (w is 1 everywhere): colours and texture coordinates interpolated
-// without perspective are the same values, and a software rasteriser spares a division
-// and a product per value and pixel.
-const char* const kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec4 colour;  // the bytes of 0xAARRGGBB in memory: B, G, R, A
-layout(location = 2) in vec2 uv;
-uniform float down;
-noperspective out vec4 vColour;
-noperspective out vec2 vUv;
-void main() {
-    gl_Position = vec4(position.x / 400.0 - 1.0, down * (1.0 - position.y / 300.0), 0.0, 1.0);
-    vColour = colour.bgra;
-    vUv = uv;
-}
-)";
-
-// The copy's varyings are left to the usual interpolation: with them, a software rasteriser
-// copies and scales an axis-aligned picture on a fast path of its own.
-const char* const kCopyVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 position;
-layout(location = 2) in vec2 uv;
-uniform float down;
-out vec2 vUv;
-void main() {
-    gl_Position = vec4(position.x / 400.0 - 1.0, down * (1.0 - position.y / 300.0), 0.0, 1.0);
-    vUv = uv;
-}
-)";
-
-const char* const kFragmentShaders[ProgramCount] = {
-    R"(#version 330 core
-noperspective in vec4 vColour;
-out vec4 fragColour;
-void main() {
-    fragColour = vColour;
-}
-)",
-    R"(#version 330 core
-noperspective in vec4 vColour;
-noperspective in vec2 vUv;
-uniform sampler2D picture;
-out vec4 fragColour;
-void main() {
-    fragColour = texture(picture, vUv) * vColour;
-}
-)",
-    R"(#version 330 core
-noperspective in vec4 vColour;
-noperspective in vec2 vUv;
-uniform sampler2D picture;
-out vec4 fragColour;
-void main() {
-    vec4 t = texture(picture, vUv);
-    fragColour = vec4(t.rgb + vColour.rgb, t.a * vColour.a);
-}
-)",
-    R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D picture;
-out vec4 fragColour;
-void main() {
-    fragColour = texture(picture, vUv);
-}
-)",
-};
-
-GLuint compile(GLenum type, const char* source) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        logf("Renderer: shader does not compile: %s", text);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint buildProgram(const char* vertexShader, const char* fragmentShader) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetProgramInfoLog(program, sizeof text, nullptr, text);
-        logf("Renderer: shaders do not link: %s", text);
-        glDeleteProgram(program);
-        return 0;
-    }
-    if (const GLint picture = glGetUniformLocation(program, "picture"); picture >= 0) {
-        glUseProgram(program);
-        glUniform1i(picture, 0);
-    }
-    return program;
-}
-
-// Makes the program current, building it first if need be; false when it does not build.
-bool useProgram(Renderer& r, Program p) {
-    if (!r.programs[p]) {
-        if (r.programFailed[p]) return false;
-        r.programs[p] = buildProgram(p == Copy ? kCopyVertexShader : kVertexShader, kFragmentShaders[p]);
-        r.programFailed[p] = !r.programs[p];
-        if (!r.programs[p]) return false;
-        r.downLocations[p] = glGetUniformLocation(r.programs[p], "down");
-        r.programDown[p] = 0.0f;
-        // Building may have made it current, or not.
-        r.currentProgram = 0;
-    }
-    if (r.currentProgram != r.programs[p]) {
-        r.currentProgram = r.programs[p];
-        glUseProgram(r.currentProgram);
-    }
-    if (r.programDown[p] != r.down) {
-        r.programDown[p] = r.down;
-        glUniform1f(r.downLocations[p], r.down);
-    }
-    return true;
-}
-
-GLuint buildSampler(GLint filter) {
-    GLuint sampler = 0;
-    glGenSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    return sampler;
-}
-
 void buildBuffers(Renderer& r) {
     glGenVertexArrays(1, &r.vertexArray);
     glBindVertexArray(r.vertexArray);
     glGenBuffers(1, &r.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, kRingVertices * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, col)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
-
-    // Every quad is two triangles over its corners in the order TL, TR, BR, BL.
-    std::vector<GLushort> indices(kBatchQuads * 6);
-    for (std::size_t q = 0; q < kBatchQuads; ++q) {
-        const auto base = static_cast<GLushort>(q * 4);
-        const GLushort corners[6] = {0, 1, 2, 2, 3, 0};
-        for (std::size_t i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
-    }
-    glGenBuffers(1, &r.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
-                 indices.data(), GL_STATIC_DRAW);
+    r.indexBuffer = platform::describeVertices();
 }
 
 // The offscreen picture, made when first needed: a window of the picture's size never
@@ -368,20 +167,11 @@ void clearTo(std::uint32_t colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void setBlending(Renderer& r, bool on) {
-    if (r.blending == on) return;
-    r.blending = on;
-    if (on)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-}
-
 // Writes `count` vertices into the ring; `offset` is where the first one went.
 bool upload(Renderer& r, const Vertex* vertices, std::size_t count, GLint& offset) {
-    if (r.segmentUsed + count > kBatchVertices) enterNextSegment(r);
+    if (r.segmentUsed + count > VertexBatch::kVertices) enterNextSegment(r);
     r.segmentFrame[r.segment] = r.frame;
-    const std::size_t first = r.segment * kBatchVertices + r.segmentUsed;
+    const std::size_t first = r.segment * VertexBatch::kVertices + r.segmentUsed;
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Vertex));
     void* target =
         glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Vertex)), bytes,
@@ -394,121 +184,44 @@ bool upload(Renderer& r, const Vertex* vertices, std::size_t count, GLint& offse
     return true;
 }
 
-// Only alpha blending can replace the picture beneath; every corner at full alpha.
-bool fullAlpha(const Vertex* v, std::size_t count) {
-    std::uint32_t alpha = 0xFFu;
-    for (std::size_t i = 0; i < count; ++i) alpha &= v[i].col >> 24;
-    return alpha == 0xFFu;
-}
-
-void drawStep(Renderer& r, const Step& step) {
-    if (step.count == 0) {
-        clearTo(step.clearColour);
-        return;
-    }
-    const BatchKind& kind = step.kind;
-    // A texture freed since the step was kept draws as none.
-    TextureForDrawing texture{};
-    const bool textured = kind.texture != 0 && textureForDrawing(kind.texture, texture);
-    const Program program = !textured                            ? PlainColour
-                            : (kind.blend & BLEND_COLORADD) != 0 ? TexturePlusColour
-                                                                 : TextureTimesColour;
-    if (!useProgram(r, program)) return;
+// Draws a run of the frame's vertices.
+void draw(Renderer& r, const RunKind& run, const Vertex* vertices, std::size_t count) {
+    // A texture freed since the run was kept draws as none.
+    RunKind kind = run;
+    const GLuint name = kind.textured ? textureName(kind.texture) : 0;
+    kind.textured = name != 0;
+    if (!r.programs.use(platform::programFor(kind), r.down)) return;
     GLint offset = 0;
-    if (!upload(r, &r.vertices[step.first], step.count, offset)) return;
-
-    if (textured) {
-        if (kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
-        glBindTexture(GL_TEXTURE_2D, texture.name);
-        glBindSampler(0, kind.filtering == Filtering::Nearest  ? r.nearestSampler
-                         : kind.filtering == Filtering::Linear ? r.linearSampler
-                                                               : 0);
-    }
-    setBlending(r, !kind.opaque);
-    glBlendFunc(GL_SRC_ALPHA, (kind.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-    if (kind.primitive == Primitive::Quads)
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(step.count / 4 * 6), GL_UNSIGNED_SHORT,
+    if (!upload(r, vertices, count, offset)) return;
+    if (kind.textured && kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
+    r.runState.apply(kind, name);
+    if (kind.primitive == platform::Primitive::Quads)
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT,
                                  nullptr, offset);
     else
-        glDrawArrays(GL_LINES, offset, static_cast<GLsizei>(step.count));
+        glDrawArrays(GL_LINES, offset, static_cast<GLsizei>(count));
     ++r.current.drawCalls;
 }
 
-// Keeps a step while the frame is whole, and draws it.
-void takeStep(Renderer& r, const Step& step) {
-    if (r.kept) r.steps.push_back(step);
-    drawStep(r, step);
+// Keeps a step while the batch keeps the frame whole.
+void keep(Renderer& r, const Step& step) {
+    if (r.batch.frameKept())
+        r.steps.push_back(step);
+    else
+        r.steps.clear();
 }
 
-void flush() {
+void drawRun(const BatchRun& run) {
     Renderer& r = renderer();
-    if (r.count == 0) return;
-    takeStep(r, Step{r.batch, r.batchStart, r.count, 0});
-    r.batchStart += r.count;
-    r.count = 0;
+    keep(r, Step{run.kind, run.first, run.count, 0});
+    draw(r, run.kind, run.vertices, run.count);
 }
 
-// Room for `more` vertices after the open batch. Past what a frame may keep, the frame
-// is no longer kept and its vertices are written over from the start.
-void makeRoom(Renderer& r, std::size_t more) {
-    const std::size_t needed = r.batchStart + r.count + more;
-    if (needed <= r.vertices.size()) return;
-    if (needed <= kKeptVertices) {
-        r.vertices.resize(std::min(kKeptVertices, std::max(needed, r.vertices.size() * 2)));
-        return;
-    }
-    flush();
-    r.kept = false;
-    r.steps.clear();
-    r.batchStart = 0;
-}
-
-// Makes the open batch one of the given kind with room for `vertices` more, drawing the
-// batch so far when the kind changes or it is full.
-void openBatch(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
-    Renderer& r = renderer();
-    blend &= BLEND_COLORADD | BLEND_ALPHABLEND;
-    if (primitive != r.batch.primitive || texture != r.batch.texture || blend != r.batch.blend ||
-        r.count + vertices > kBatchVertices) {
-        flush();
-        r.textured = texture != 0 && textureForDrawing(texture, r.drawing);
-        const bool opaque =
-            (blend & BLEND_ALPHABLEND) != 0 && (texture == 0 || (r.textured && r.drawing.opaque));
-        r.batch = BatchKind{primitive, texture, blend, Filtering::Nearest, opaque};
-    }
-}
-
-Vertex* reserve(Primitive primitive, HTexture texture, std::int32_t blend, std::size_t vertices) {
-    Renderer& r = renderer();
-    openBatch(primitive, texture, blend, vertices);
-    makeRoom(r, vertices);
-    Vertex* v = &r.vertices[r.batchStart + r.count];
-    r.count += vertices;
-    return v;
-}
-
-// Adds vertices to the open batch, which stays opaque only while all of them are.
-void put(Primitive primitive, HTexture texture, std::int32_t blend, const Vertex* vertices,
-         std::size_t count) {
-    Renderer& r = renderer();
-    std::memcpy(reserve(primitive, texture, blend, count), vertices, count * sizeof(Vertex));
-    if (r.batch.opaque && !fullAlpha(vertices, count)) r.batch.opaque = false;
-}
-
-// Adds one quad's corners to a batch of the quad's kind, filtered at least as `filtering`.
-void putQuad(const Quad& quad, const Vertex (&corners)[4], Filtering filtering) {
-    Renderer& r = renderer();
-    put(Primitive::Quads, quad.tex, quad.blend, corners, 4);
-    r.batch.filtering = std::max(r.batch.filtering, filtering);
-}
-
-// Trimming a quad draws three: worth it where the pixels saved outweigh the corners added.
-constexpr float kSmallestTrimmedArea = 48.0f * 48.0f;
-
-bool worthTrimming(const Vertex (&v)[4]) {
-    const float area =
-        std::fabs((v[1].x - v[0].x) * (v[3].y - v[0].y) - (v[1].y - v[0].y) * (v[3].x - v[0].x));
-    return area >= kSmallestTrimmedArea;
+void drawStep(Renderer& r, const Step& step) {
+    if (step.count == 0)
+        clearTo(step.clearColour);
+    else
+        draw(r, step.kind, r.batch.frameVertices() + step.first, step.count);
 }
 
 // Shows the offscreen picture letterboxed in the window's drawable: every pixel of it on a
@@ -540,7 +253,7 @@ void presentPicture() {
         {0, 0, 0, white, 0, 0}, {w, 0, 0, white, 1, 0}, {w, h, 0, white, 1, 1}, {0, h, 0, white, 0, 1}};
     r.down = 1.0f;
     GLint offset = 0;
-    if (useProgram(r, Copy) && upload(r, corners, 4, offset)) {
+    if (r.programs.use(Program::Copy, r.down) && upload(r, corners, 4, offset)) {
         glViewport(x0, y0, x1 - x0, y1 - y0);
         glBindTexture(GL_TEXTURE_2D, r.colourBuffer);
         glBindSampler(0, 0);
@@ -550,7 +263,7 @@ void presentPicture() {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         }
-        setBlending(r, false);
+        r.runState.setBlending(false);
         glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, offset);
     }
     SDL_GL_SwapWindow(window());
@@ -587,7 +300,7 @@ bool beginDrawing(Renderer& r, bool direct) {
 // Draws the last finished frame again into the offscreen picture; false when it was not
 // kept whole.
 bool redrawIntoPicture(Renderer& r) {
-    if (!r.kept || !beginDrawing(r, false)) return false;
+    if (!r.batch.frameKept() || !beginDrawing(r, false)) return false;
     for (const Step& step : r.steps) drawStep(r, step);
     fenceFrame(r);
     r.lastDirect = false;
@@ -606,18 +319,15 @@ bool rendererStartup() {
     }
     // The program of textured quads, which every frame of the game draws, is built now: a
     // driver that cannot run it ends the start here, with the reason in the log.
-    if (!useProgram(r, TextureTimesColour)) {
+    if (!r.programs.use(Program::TextureTimesColour, r.down)) {
         rendererShutdown();
         return false;
     }
-    r.nearestSampler = buildSampler(GL_NEAREST);
-    r.linearSampler = buildSampler(GL_LINEAR);
+    r.runState.build();
     buildBuffers(r);
-    r.vertices.resize(kBatchVertices);
     r.steps.reserve(256);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     r.started = true;
     return true;
@@ -627,10 +337,8 @@ void rendererShutdown() {
     Renderer& r = renderer();
     for (const Renderer::FrameFence& f : r.frameFences)
         if (f.sync) glDeleteSync(f.sync);
-    for (GLuint program : r.programs)
-        if (program) glDeleteProgram(program);
-    if (r.nearestSampler) glDeleteSamplers(1, &r.nearestSampler);
-    if (r.linearSampler) glDeleteSamplers(1, &r.linearSampler);
+    r.programs.release();
+    r.runState.release();
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
@@ -641,10 +349,7 @@ void rendererShutdown() {
 
 void rendererForget(HTexture texture) {
     Renderer& r = renderer();
-    if (!r.started || r.batch.texture != texture) return;
-    flush();
-    // Later quads of the freed handle in this batch draw as plain colours.
-    r.textured = false;
+    if (r.started) r.batch.forget(texture);
 }
 
 void rendererPresentAgain() {
@@ -677,16 +382,14 @@ bool Engine::Gfx_BeginScene(std::uint32_t target) {
     r.inScene = true;
     r.current = desktop::FrameStats{};
     r.steps.clear();
-    r.kept = true;
-    r.batchStart = 0;
-    r.count = 0;
+    r.batch.beginFrame();
     return true;
 }
 
 void Engine::Gfx_EndScene() {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    desktop::flush();
+    r.batch.flush();
     desktop::present(r);
     desktop::fenceFrame(r);
     r.last = r.current;
@@ -697,59 +400,21 @@ void Engine::Gfx_EndScene() {
 void Engine::Gfx_Clear(std::uint32_t color) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    desktop::flush();
-    desktop::takeStep(r, desktop::Step{{}, 0, 0, color});
+    r.batch.flush();
+    desktop::keep(r, desktop::Step{{}, 0, 0, color});
+    desktop::clearTo(color);
 }
 
 void Engine::Gfx_RenderQuad(const Quad* quad) {
     desktop::Renderer& r = renderer();
     if (!r.inScene || !quad) return;
-    // With all four corners at alpha 0 every fragment has alpha 0, which leaves the picture
-    // as it was in every blend mode. The game's fade overlay is such a quad in most frames:
-    // drawing it would blend the whole screen for nothing.
-    if ((quad->v[0].col | quad->v[1].col | quad->v[2].col | quad->v[3].col) >> 24 == 0) return;
-    desktop::openBatch(desktop::Primitive::Quads, quad->tex, quad->blend, 4);
-    if (!r.textured) {
-        ++r.current.quads;
-        desktop::putQuad(*quad, quad->v, platform::Filtering::Nearest);
-        return;
-    }
-    const desktop::TextureForDrawing& t = r.drawing;
-    platform::PictureOutline outline;
-    platform::Trim trim = platform::Trim::Whole;
-    if (t.hasOutline) {
-        const std::uint32_t alpha = std::max(
-            {quad->v[0].col >> 24, quad->v[1].col >> 24, quad->v[2].col >> 24, quad->v[3].col >> 24});
-        trim = platform::trimFor(t.outlines, alpha, outline);
-        // Too faint for any pixel of it to show.
-        if (trim == platform::Trim::Nothing) return;
-    }
-    ++r.current.quads;
-    const bool mayTrim = trim == platform::Trim::Outline && desktop::worthTrimming(quad->v);
-    // Once a batch needs full filtering, its quads only need to know for trimming: mipmaps
-    // blend texels from further away than the outline allows for.
-    const platform::Filtering filtering =
-        r.batch.filtering != platform::Filtering::Full || (mayTrim && t.mipmapped)
-            ? platform::filteringFor(quad->v, t.width, t.height)
-            : platform::Filtering::Full;
-    Vertex pieces[3][4];
-    int count = 0;
-    if (mayTrim && !(t.mipmapped && filtering == platform::Filtering::Full))
-        count = platform::trimToOutline(quad->v, outline, t.width, t.height, pieces);
-    if (count == 0) {
-        desktop::putQuad(*quad, quad->v, filtering);
-        return;
-    }
-    for (int i = 0; i < count; ++i) desktop::putQuad(*quad, pieces[i], filtering);
+    if (r.batch.addQuad(*quad)) ++r.current.quads;
 }
 
 void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {
     desktop::Renderer& r = renderer();
     if (!r.inScene) return;
-    // Through pixel centres, so a line at whole coordinates covers exactly one row or column.
-    const Vertex v[2] = {Vertex{x1 + 0.5f, y1 + 0.5f, z, color, 0.0f, 0.0f},
-                         Vertex{x2 + 0.5f, y2 + 0.5f, z, color, 0.0f, 0.0f}};
-    desktop::put(desktop::Primitive::Lines, 0, BLEND_DEFAULT, v, 2);
+    r.batch.addLine(x1, y1, x2, y2, color, z);
     ++r.current.lines;
 }
 

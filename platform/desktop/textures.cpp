@@ -13,16 +13,9 @@
 namespace desktop {
 namespace {
 
-// Pictures up to this size are looked at for see-through edges: particles and sprites are
-// small, and a big picture would cost start-up time to look at.
-constexpr int kMaxOutlinedSide = 256;
-
 struct Texture : platform::PictureTexture {
-    bool mipmapWanted = false;
     bool mipmapsMade = false;
-    bool hasOutline = false;
-    bool opaque = false;
-    platform::PictureOutlines outlines;
+    platform::BatchTexture picture;  // what the vertex batch needs to know of it
 };
 
 using Textures = platform::NamedCache<Texture>;
@@ -37,12 +30,8 @@ Textures& textures() {
 HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
     const std::string label = name.empty() ? "a picture in memory" : name;
     Texture texture;
-    texture.mipmapWanted = mipmap;
-    const auto lookAtPixels = [&texture](const platform::Picture& picture) {
-        texture.opaque = platform::isOpaque(picture.pixels, picture.width, picture.height);
-        if (picture.width <= kMaxOutlinedSide && picture.height <= kMaxOutlinedSide)
-            texture.hasOutline =
-                platform::findOutlines(picture.pixels, picture.width, picture.height, texture.outlines);
+    const auto lookAtPixels = [&texture, mipmap](const platform::Picture& picture) {
+        platform::describePicture(picture.pixels, picture.width, picture.height, mipmap, texture.picture);
     };
     // Uploaded without mipmaps: they wait until the picture is first drawn smaller.
     if (!platform::uploadPicture(bytes, size, false, label, logf, texture, lookAtPixels)) return 0;
@@ -62,16 +51,21 @@ void texturesShutdown() {
     t.clear();
 }
 
-bool textureForDrawing(HTexture texture, TextureForDrawing& drawing) {
+unsigned textureName(HTexture texture) {
+    const Texture* t = textures().get(texture);
+    return t ? t->name : 0;
+}
+
+bool textureForBatch(HTexture texture, platform::BatchTexture& picture) {
     const Texture* t = textures().get(texture);
     if (!t) return false;
-    drawing = {t->name, t->width, t->height, t->mipmapWanted, t->hasOutline, t->opaque, t->outlines};
+    picture = t->picture;
     return true;
 }
 
 void textureDrawnSmaller(HTexture texture) {
     Texture* t = textures().get(texture);
-    if (!t || !t->mipmapWanted || t->mipmapsMade) return;
+    if (!t || !t->picture.mipmapped || t->mipmapsMade) return;
     t->mipmapsMade = true;
     glBindTexture(GL_TEXTURE_2D, t->name);
     glGenerateMipmap(GL_TEXTURE_2D);

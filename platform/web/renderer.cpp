@@ -1,8 +1,10 @@
 // The renderer and textures on WebGL 2. The picture is drawn into an 800 x 600 offscreen
 // colour buffer, as on the desktop, and copied to the canvas at the end of each frame; the
-// page scales the canvas. Quads and lines go through the shared vertex batch. WebGL has no
-// base-vertex draws and no buffer mapping: each run is uploaded to the start of the vertex
-// buffer and drawn from there, with the quad indices fixed once.
+// page scales the canvas. Quads and lines go through the vertex batch and are drawn with the
+// shader programs the desktop renderer uses, each run with the least filtering and blending
+// the batch found it needs (a browser without a GPU rasterises in software, as llvmpipe
+// does). WebGL has no base-vertex draws and no buffer mapping: each run is uploaded to the
+// start of the vertex buffer and drawn from there, with the quad indices fixed once.
 #include <emscripten/html5.h>
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/gl_api.h"
+#include "common/gl_programs.h"
 #include "common/named_cache.h"
 #include "common/picture_texture.h"
 #include "common/vertex_batch.h"
@@ -22,19 +25,19 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
 void drawRun(const platform::BatchRun& run);
+bool textureForBatch(HTexture texture, platform::BatchTexture& picture);
 
 struct Renderer {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool inScene = false;
-    GLuint program = 0;
-    GLint texturedLocation = -1;
-    GLint colourAddLocation = -1;
+    platform::GlPrograms programs{logf};
+    platform::GlRunState runState;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;
-    platform::VertexBatch batch{drawRun};
+    platform::VertexBatch batch{drawRun, textureForBatch};
 };
 
 Renderer& renderer() {
@@ -42,7 +45,9 @@ Renderer& renderer() {
     return r;
 }
 
-using Texture = platform::PictureTexture;
+struct Texture : platform::PictureTexture {
+    platform::BatchTexture picture;  // what the vertex batch needs to know of it
+};
 
 using Textures = platform::NamedCache<Texture>;
 
@@ -51,101 +56,13 @@ Textures& textures() {
     return t;
 }
 
-const char* const kVertexShader = R"(#version 300 es
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec4 colour;  // the bytes of 0xAARRGGBB in memory: B, G, R, A
-layout(location = 2) in vec2 uv;
-out vec4 vColour;
-out vec2 vUv;
-void main() {
-    gl_Position = vec4(position.x / 400.0 - 1.0, 1.0 - position.y / 300.0, 0.0, 1.0);
-    vColour = colour.bgra;
-    vUv = uv;
-}
-)";
-
-const char* const kFragmentShader = R"(#version 300 es
-precision mediump float;
-in vec4 vColour;
-in vec2 vUv;
-uniform sampler2D picture;
-uniform bool textured;
-uniform bool colourAdd;
-out vec4 fragColour;
-void main() {
-    if (!textured) {
-        fragColour = vColour;
-        return;
-    }
-    vec4 t = texture(picture, vUv);
-    fragColour = colourAdd ? vec4(t.rgb + vColour.rgb, t.a * vColour.a) : t * vColour;
-}
-)";
-
-GLuint compile(GLenum type, const char* source) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        logf("Renderer: shader does not compile: %s", text);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-bool buildProgram(Renderer& r) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    r.program = glCreateProgram();
-    glAttachShader(r.program, vs);
-    glAttachShader(r.program, fs);
-    glLinkProgram(r.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(r.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetProgramInfoLog(r.program, sizeof text, nullptr, text);
-        logf("Renderer: shaders do not link: %s", text);
-        return false;
-    }
-    r.texturedLocation = glGetUniformLocation(r.program, "textured");
-    r.colourAddLocation = glGetUniformLocation(r.program, "colourAdd");
-    glUseProgram(r.program);
-    glUniform1i(glGetUniformLocation(r.program, "picture"), 0);
-    return true;
-}
-
 void buildBuffers(Renderer& r) {
     glGenVertexArrays(1, &r.vertexArray);
     glBindVertexArray(r.vertexArray);
     glGenBuffers(1, &r.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, platform::VertexBatch::kVertices * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, col)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
-    const std::vector<std::uint16_t> indices = platform::quadIndices(platform::VertexBatch::kQuads);
-    glGenBuffers(1, &r.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
-                 indices.data(), GL_STATIC_DRAW);
+    r.indexBuffer = platform::describeVertices();
 }
 
 bool buildFramebuffer(Renderer& r) {
@@ -165,20 +82,22 @@ bool buildFramebuffer(Renderer& r) {
     return true;
 }
 
-GLuint textureName(HTexture texture) {
+bool textureForBatch(HTexture texture, platform::BatchTexture& picture) {
     const Texture* t = textures().get(texture);
-    return t ? t->name : 0;
+    if (!t) return false;
+    picture = t->picture;
+    return true;
 }
 
 void drawRun(const platform::BatchRun& run) {
     Renderer& r = renderer();
+    // The picture is drawn top row first at the top of the offscreen buffer, which is copied
+    // to the canvas as it is.
+    if (!r.programs.use(platform::programFor(run.kind), 1.0f)) return;
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(run.count * sizeof(Vertex)), run.vertices);
-    const GLuint name = textureName(run.texture);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glUniform1i(r.texturedLocation, name != 0);
-    glUniform1i(r.colourAddLocation, (run.blend & BLEND_COLORADD) != 0);
-    glBlendFunc(GL_SRC_ALPHA, (run.blend & BLEND_ALPHABLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-    if (run.primitive == platform::Primitive::Quads)
+    const Texture* t = run.kind.textured ? textures().get(run.kind.texture) : nullptr;
+    r.runState.apply(run.kind, t ? t->name : 0);
+    if (run.kind.primitive == platform::Primitive::Quads)
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     else
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(run.count));
@@ -202,7 +121,10 @@ void deleteTextures() {
 HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
     const std::string label = name.empty() ? "a picture in memory" : name;
     Texture texture;
-    if (!platform::uploadPicture(bytes, size, mipmap, label, logf, texture)) return 0;
+    const auto lookAtPixels = [&texture, mipmap](const platform::Picture& picture) {
+        platform::describePicture(picture.pixels, picture.width, picture.height, mipmap, texture.picture);
+    };
+    if (!platform::uploadPicture(bytes, size, mipmap, label, logf, texture, lookAtPixels)) return 0;
     const HTexture handle = textures().add(texture, name);
     if (!handle) {
         logf("Texture_Load: too many textures for %s", label.c_str());
@@ -232,13 +154,14 @@ bool rendererStartup() {
     }
     emscripten_webgl_make_context_current(r.context);
     emscripten_set_canvas_element_size(kCanvas, kWidth, kHeight);
-    if (!buildProgram(r) || (buildBuffers(r), !buildFramebuffer(r))) {
+    if (!r.programs.use(platform::Program::TextureTimesColour, 1.0f) ||
+        (buildBuffers(r), !buildFramebuffer(r))) {
         rendererShutdown();
         return false;
     }
+    r.runState.build();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     return true;
 }
@@ -248,7 +171,8 @@ void rendererShutdown() {
     if (!r.context) return;
     r.batch.clear();
     deleteTextures();
-    if (r.program) glDeleteProgram(r.program);
+    r.programs.release();
+    r.runState.release();
     if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
     if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
     if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
@@ -258,7 +182,7 @@ void rendererShutdown() {
     emscripten_webgl_destroy_context(r.context);
     r.context = 0;
     r.inScene = false;
-    r.program = r.vertexBuffer = r.indexBuffer = r.vertexArray = r.framebuffer = r.colourBuffer = 0;
+    r.vertexBuffer = r.indexBuffer = r.vertexArray = r.framebuffer = r.colourBuffer = 0;
 }
 
 }  // namespace web
@@ -278,6 +202,7 @@ bool Engine::Gfx_BeginScene(std::uint32_t target) {
         return false;
     }
     r.inScene = true;
+    r.batch.beginFrame();
     return true;
 }
 
