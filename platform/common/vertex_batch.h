@@ -24,6 +24,14 @@
 
 namespace platform {
 
+// The engine's log: a printf-style format and its values, one line.
+using LogFunction = void (*)(const char* format, ...);
+
+// Whether a scene may begin, by the rules both renderers keep: the engine is started, the
+// target is the screen (render targets are not supported) and no scene is already begun;
+// says why not in the log.
+bool mayBeginScene(bool started, bool inScene, std::uint32_t target, LogFunction log);
+
 enum class Primitive { Quads, Lines };
 
 // What the batch needs to know of a live texture to decide how its quads are drawn.
