@@ -265,34 +265,9 @@ void Engine::System_SetState(EngineBoolState state, bool value) {
     }
 }
 
-void Engine::System_SetState(EngineIntState state, int value) {
-    Settings& s = settings();
-    switch (state) {
-        case STATE_SCREENWIDTH:
-            s.screenWidth = value;
-            break;
-        case STATE_SCREENHEIGHT:
-            s.screenHeight = value;
-            break;
-        case STATE_SCREENBPP:
-            s.screenBpp = value;
-            break;
-        case STATE_FPS:
-            s.fps = value > 0 ? value : 0;
-            break;
-    }
-}
+void Engine::System_SetState(EngineIntState state, int value) { settings().set(state, value); }
 
-void Engine::System_SetState(EngineFuncState state, EngineCallback value) {
-    switch (state) {
-        case STATE_FRAMEFUNC:
-            settings().frameFunc = value;
-            break;
-        case STATE_RENDERFUNC:
-            settings().renderFunc = value;
-            break;
-    }
-}
+void Engine::System_SetState(EngineFuncState state, EngineCallback value) { settings().set(state, value); }
 
 void Engine::System_SetState(EngineStringState state, const char* value) {
     if (state != STATE_TITLE) return;
@@ -300,30 +275,9 @@ void Engine::System_SetState(EngineStringState state, const char* value) {
     if (life().initiated) web_set_title(settings().title.c_str());
 }
 
-bool Engine::System_GetState(EngineBoolState state) {
-    switch (state) {
-        case STATE_WINDOWED:
-            return settings().windowed;
-        case STATE_HIDEMOUSE:
-            return settings().hideMouse;
-    }
-    return false;
-}
+bool Engine::System_GetState(EngineBoolState state) { return settings().get(state); }
 
-int Engine::System_GetState(EngineIntState state) {
-    const Settings& s = settings();
-    switch (state) {
-        case STATE_SCREENWIDTH:
-            return s.screenWidth;
-        case STATE_SCREENHEIGHT:
-            return s.screenHeight;
-        case STATE_SCREENBPP:
-            return s.screenBpp;
-        case STATE_FPS:
-            return s.fps;
-    }
-    return 0;
-}
+int Engine::System_GetState(EngineIntState state) { return settings().get(state); }
 
 void Engine::System_Log(const char* fmt, ...) {
     if (!fmt) return;
