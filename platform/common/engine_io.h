@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The engine's log: a printf-style format and its values, one line.
+using LogFunction = void (*)(const char* format, ...);
+
 // The text of a printf-style format and its values.
 std::string formatMessage(const char* fmt, va_list args);
 

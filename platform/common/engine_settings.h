@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/engine_io.h"
 #include "engine.h"
 
 namespace platform {
@@ -46,6 +47,20 @@ struct EngineSettings {
                 renderFunc = value;
                 break;
         }
+    }
+
+    // Whether System_Start may run the loop: the engine is initiated, a frame function is
+    // set and the loop is not already running; says why not in the log.
+    bool mayStart(bool initiated, bool running, LogFunction log) const {
+        if (!initiated) {
+            log("System_Start: the engine is not initiated");
+            return false;
+        }
+        if (!frameFunc) {
+            log("System_Start: no frame function set");
+            return false;
+        }
+        return !running;
     }
 
     bool get(EngineBoolState state) const {

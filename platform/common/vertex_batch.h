@@ -18,14 +18,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/engine_io.h"
 #include "common/quad_filtering.h"
 #include "common/quad_outline.h"
 #include "engine.h"
 
 namespace platform {
-
-// The engine's log: a printf-style format and its values, one line.
-using LogFunction = void (*)(const char* format, ...);
 
 // Whether a scene may begin, by the rules both renderers keep: the engine is started, the
 // target is the screen (render targets are not supported) and no scene is already begun;

@@ -212,15 +212,7 @@ void Engine::System_Shutdown() {
 
 bool Engine::System_Start() {
     Lifetime& l = life();
-    if (!l.initiated) {
-        logf("System_Start: the engine is not initiated");
-        return false;
-    }
-    if (!settings().frameFunc) {
-        logf("System_Start: no frame function set");
-        return false;
-    }
-    if (l.running) return false;
+    if (!settings().mayStart(l.initiated, l.running, logf)) return false;
     l.running = true;
     timerRestart();
     for (;;) {
