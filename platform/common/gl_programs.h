@@ -99,8 +99,6 @@ void main() {
 
 }  // namespace shaders
 
-using LogFunction = void (*)(const char* format, ...);
-
 class GlPrograms {
 public:
     explicit GlPrograms(LogFunction log) : log_(log) {}

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "common/gl_api.h"
+#include "common/named_cache.h"
 #include "common/picture_decoder.h"
+#include "common/vertex_batch.h"
 
 namespace platform {
 
@@ -23,8 +25,6 @@ struct PictureTexture {
 // Twice the largest picture of the game a side: a hostile header must not make the decoder
 // fill hundreds of megabytes.
 constexpr int kMaxPictureSide = 2048;
-
-using LogFunction = void (*)(const char* format, ...);
 
 // Called with the decoded pixels before they are freed, for an engine that keeps something
 // it finds in them.
@@ -89,6 +89,32 @@ inline bool uploadPicture(const unsigned char* bytes, std::size_t size, bool mip
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
+}
+
+// A texture as both engines keep it: its GL name and size, and what the vertex batch needs
+// to know of its picture.
+struct DescribedTexture : PictureTexture {
+    BatchTexture picture;
+};
+
+// Decodes and uploads a picture into `textures`, filed under `name` unless that is empty;
+// 0 with a log line when it is not a picture or there is no room. `uploadMipmaps`: made now;
+// `mipmapped`: made now or when the engine first draws the picture smaller.
+template <class Texture>
+HTexture createTexture(NamedCache<Texture>& textures, const unsigned char* bytes, std::size_t size,
+                       bool uploadMipmaps, bool mipmapped, const std::string& name, LogFunction log) {
+    const std::string label = name.empty() ? "a picture in memory" : name;
+    Texture texture;
+    const auto lookAtPixels = [&texture, mipmapped](const Picture& picture) {
+        describePicture(picture.pixels, picture.width, picture.height, mipmapped, texture.picture);
+    };
+    if (!uploadPicture(bytes, size, uploadMipmaps, label, log, texture, lookAtPixels)) return 0;
+    const HTexture handle = textures.add(texture, name);
+    if (!handle) {
+        log("Texture_Load: too many textures for %s", label.c_str());
+        glDeleteTextures(1, &texture.name);
+    }
+    return handle;
 }
 
 }  // namespace platform

@@ -26,6 +26,19 @@ bool fullAlpha(const Vertex* v, std::size_t count) {
 
 }  // namespace
 
+bool mayBeginScene(bool started, bool inScene, std::uint32_t target, LogFunction log) {
+    if (!started) return false;
+    if (target != 0) {
+        log("Gfx_BeginScene: render targets are not supported");
+        return false;
+    }
+    if (inScene) {
+        log("Gfx_BeginScene: a scene is already begun");
+        return false;
+    }
+    return true;
+}
+
 void describePicture(const unsigned char* rgba, int width, int height, bool mipmapped,
                      BatchTexture& texture) {
     texture = BatchTexture{};

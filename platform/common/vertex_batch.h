@@ -18,11 +18,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/engine_io.h"
 #include "common/quad_filtering.h"
 #include "common/quad_outline.h"
 #include "engine.h"
 
 namespace platform {
+
+// Whether a scene may begin, by the rules both renderers keep: the engine is started, the
+// target is the screen (render targets are not supported) and no scene is already begun;
+// says why not in the log.
+bool mayBeginScene(bool started, bool inScene, std::uint32_t target, LogFunction log);
 
 enum class Primitive { Quads, Lines };
 

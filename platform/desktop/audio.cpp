@@ -68,10 +68,7 @@ void audioShutdown() {
     Audio& a = audio();
     releaseAllChannels();
     if (!a.device) return;
-    if (!a.freeSources.empty())
-        alDeleteSources(static_cast<ALsizei>(a.freeSources.size()), a.freeSources.data());
-    a.freeSources.clear();
-    a.sourcesMade = 0;
+    a.sources.deleteAll();
     a.effects.forEach([](HEffect, Effect& e) { deleteEffectBuffer(e); });
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(a.context);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/al_sources.h"
 #include "common/handle_pool.h"
 #include "common/named_cache.h"
 #include "engine.h"
@@ -33,7 +34,7 @@ constexpr float kMaxGain = kMaxVolume / 100.0f;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 10.0f;
 // Sources are a limited resource of the device; finished channels give theirs back.
-constexpr int kMaxSources = 64;
+constexpr int kMaxSources = platform::AlSources::kMax;
 // A decoded effect larger than this is refused (about three minutes of stereo at 44.1 kHz).
 constexpr std::size_t kMaxEffectPcmBytes = 32u << 20;
 // Music ring: four buffers of 8192 frames hold about 0.75 s at 44.1 kHz, enough to ride
@@ -100,8 +101,7 @@ struct Channel {
 struct Audio {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    int sourcesMade = 0;
-    std::vector<ALuint> freeSources;
+    platform::AlSources sources;
     std::uint64_t nextSerial = 1;
     platform::NamedCache<Effect> effects;
     platform::NamedCache<Stream> streams;

@@ -9,13 +9,6 @@
 namespace desktop {
 namespace {
 
-void applyPan(ALuint source, int pan) {
-    // Mono sounds are placed on a half circle in front of the listener; stereo sounds keep
-    // their own channels.
-    const float x = static_cast<float>(std::clamp(pan, -100, 100)) / 100.0f;
-    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(1.0f - x * x));
-}
-
 float clockPosition(const Channel& c) {
     double pos = c.clockPos;
     if (!c.paused) pos += (clockSeconds() - c.clockSince) * c.pitch;
@@ -33,7 +26,7 @@ void releaseChannel(HChannel handle) {
     if (c->source && deviceOpen()) {
         alSourceStop(c->source);
         alSourcei(c->source, AL_BUFFER, 0);
-        a.freeSources.push_back(c->source);
+        a.sources.give(c->source);
     }
     deleteStreamPlayer(c->player);
     a.channels.remove(handle);
@@ -60,20 +53,7 @@ bool isFinished(const Channel& c) {
 // channel. 0 when every source is busy.
 ALuint acquireSource() {
     Audio& a = audio();
-    if (!a.freeSources.empty()) {
-        const ALuint s = a.freeSources.back();
-        a.freeSources.pop_back();
-        return s;
-    }
-    if (a.sourcesMade < kMaxSources) {
-        ALuint s = 0;
-        alGetError();
-        alGenSources(1, &s);
-        if (alGetError() == AL_NO_ERROR) {
-            ++a.sourcesMade;
-            return s;
-        }
-    }
+    if (const ALuint s = a.sources.take()) return s;
     HChannel oldest = 0;
     std::uint64_t oldestSerial = 0;
     a.channels.forEach([&](HChannel h, Channel& c) {
@@ -84,9 +64,7 @@ ALuint acquireSource() {
     });
     if (!oldest) return 0;
     releaseChannel(oldest);
-    const ALuint s = a.freeSources.back();
-    a.freeSources.pop_back();
-    return s;
+    return a.sources.take();
 }
 
 void setUpSource(ALuint source, int volume, int pan, float pitch, bool loop) {
@@ -97,7 +75,7 @@ void setUpSource(ALuint source, int volume, int pan, float pitch, bool loop) {
     alSourcef(source, AL_PITCH, pitch);
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcef(source, AL_SEC_OFFSET, 0.0f);
-    applyPan(source, pan);
+    platform::applyPan(source, pan);
 }
 
 HChannel addChannel(Channel c) {
@@ -107,7 +85,7 @@ HChannel addChannel(Channel c) {
     const HChannel handle = a.channels.add(c);
     if (!handle) {
         logf("Too many sound channels");
-        if (c.source) a.freeSources.push_back(c.source);
+        if (c.source) a.sources.give(c.source);
         deleteStreamPlayer(c.player);
     }
     return handle;
@@ -160,7 +138,7 @@ using desktop::audio;
 void Engine::Channel_SetPanning(HChannel channel, int pan) {
     using namespace desktop;
     Channel* c = audio().channels.get(channel);
-    if (c && c->source) applyPan(c->source, pan);
+    if (c && c->source) platform::applyPan(c->source, pan);
 }
 
 void Engine::Channel_SetVolume(HChannel channel, int volume) {

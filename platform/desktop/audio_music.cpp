@@ -201,7 +201,7 @@ HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
         logf("Can't start music");
         if (p->decoder) mpg123_delete(p->decoder);
         delete p;
-        a.freeSources.push_back(c.source);
+        a.sources.give(c.source);
         return 0;
     }
     p->spare.assign(p->buffers.begin(), p->buffers.end());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/engine_settings.h"
 #include "common/vertex_batch.h"
 #include "engine.h"
 
@@ -16,17 +17,7 @@ namespace desktop {
 constexpr int kPictureWidth = 800;
 constexpr int kPictureHeight = 600;
 
-struct Settings {
-    bool windowed = false;
-    bool hideMouse = false;
-    int screenWidth = kPictureWidth;
-    int screenHeight = kPictureHeight;
-    int screenBpp = 32;
-    int fps = 0;
-    EngineCallback frameFunc = nullptr;
-    EngineCallback renderFunc = nullptr;
-    std::string title = "Velkaro";
-};
+using Settings = platform::EngineSettings;
 
 // The engine's state objects are never destroyed: the game gives back textures and
 // references from static destructors at exit, which may run after ours would.

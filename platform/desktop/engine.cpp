@@ -212,15 +212,7 @@ void Engine::System_Shutdown() {
 
 bool Engine::System_Start() {
     Lifetime& l = life();
-    if (!l.initiated) {
-        logf("System_Start: the engine is not initiated");
-        return false;
-    }
-    if (!settings().frameFunc) {
-        logf("System_Start: no frame function set");
-        return false;
-    }
-    if (l.running) return false;
+    if (!settings().mayStart(l.initiated, l.running, logf)) return false;
     l.running = true;
     timerRestart();
     for (;;) {
@@ -265,34 +257,9 @@ void Engine::System_SetState(EngineBoolState state, bool value) {
     }
 }
 
-void Engine::System_SetState(EngineIntState state, int value) {
-    Settings& s = settings();
-    switch (state) {
-        case STATE_SCREENWIDTH:
-            s.screenWidth = value;
-            break;
-        case STATE_SCREENHEIGHT:
-            s.screenHeight = value;
-            break;
-        case STATE_SCREENBPP:
-            s.screenBpp = value;
-            break;
-        case STATE_FPS:
-            s.fps = value > 0 ? value : 0;
-            break;
-    }
-}
+void Engine::System_SetState(EngineIntState state, int value) { settings().set(state, value); }
 
-void Engine::System_SetState(EngineFuncState state, EngineCallback value) {
-    switch (state) {
-        case STATE_FRAMEFUNC:
-            settings().frameFunc = value;
-            break;
-        case STATE_RENDERFUNC:
-            settings().renderFunc = value;
-            break;
-    }
-}
+void Engine::System_SetState(EngineFuncState state, EngineCallback value) { settings().set(state, value); }
 
 void Engine::System_SetState(EngineStringState state, const char* value) {
     if (state != STATE_TITLE) return;
@@ -300,30 +267,9 @@ void Engine::System_SetState(EngineStringState state, const char* value) {
     if (life().window) SDL_SetWindowTitle(life().window, settings().title.c_str());
 }
 
-bool Engine::System_GetState(EngineBoolState state) {
-    switch (state) {
-        case STATE_WINDOWED:
-            return settings().windowed;
-        case STATE_HIDEMOUSE:
-            return settings().hideMouse;
-    }
-    return false;
-}
+bool Engine::System_GetState(EngineBoolState state) { return settings().get(state); }
 
-int Engine::System_GetState(EngineIntState state) {
-    const Settings& s = settings();
-    switch (state) {
-        case STATE_SCREENWIDTH:
-            return s.screenWidth;
-        case STATE_SCREENHEIGHT:
-            return s.screenHeight;
-        case STATE_SCREENBPP:
-            return s.screenBpp;
-        case STATE_FPS:
-            return s.fps;
-    }
-    return 0;
-}
+int Engine::System_GetState(EngineIntState state) { return settings().get(state); }
 
 void Engine::Random_Seed(int seed) {
     std::uint32_t value = static_cast<std::uint32_t>(seed);

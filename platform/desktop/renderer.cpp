@@ -369,15 +369,7 @@ using desktop::renderer;
 
 bool Engine::Gfx_BeginScene(std::uint32_t target) {
     desktop::Renderer& r = renderer();
-    if (!r.started) return false;
-    if (target != 0) {
-        desktop::logf("Gfx_BeginScene: render targets are not supported");
-        return false;
-    }
-    if (r.inScene) {
-        desktop::logf("Gfx_BeginScene: a scene is already begun");
-        return false;
-    }
+    if (!platform::mayBeginScene(r.started, r.inScene, target, desktop::logf)) return false;
     if (!desktop::beginDrawing(r, desktop::windowIsPictureSize())) return false;
     r.inScene = true;
     r.current = desktop::FrameStats{};

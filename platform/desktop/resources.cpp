@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/engine_io.h"
 #include "core.h"
 #include "engine.h"
 #include "subsystems.h"
@@ -290,14 +291,8 @@ void* Engine::Resource_Load(const char* filename, std::uint32_t* size) {
         desktop::logf("Can't find %s", filename);
         return nullptr;
     }
-    char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
-    if (!block) {
-        desktop::logf("Out of memory loading %s", filename);
-        return nullptr;
-    }
-    std::memcpy(block, bytes.data(), bytes.size());
-    block[bytes.size()] = '\0';
-    if (size) *size = static_cast<std::uint32_t>(bytes.size());
+    void* block = platform::resourceBlock(bytes, size);
+    if (!block) desktop::logf("Out of memory loading %s", filename);
     return block;
 }
 

@@ -13,9 +13,8 @@
 namespace desktop {
 namespace {
 
-struct Texture : platform::PictureTexture {
+struct Texture : platform::DescribedTexture {
     bool mipmapsMade = false;
-    platform::BatchTexture picture;  // what the vertex batch needs to know of it
 };
 
 using Textures = platform::NamedCache<Texture>;
@@ -25,22 +24,9 @@ Textures& textures() {
     return t;
 }
 
-// Decodes and uploads a picture, filed under `name` unless that is empty; 0 with a log line
-// when it is not a picture.
+// Uploaded without mipmaps: they wait until the picture is first drawn smaller.
 HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
-    const std::string label = name.empty() ? "a picture in memory" : name;
-    Texture texture;
-    const auto lookAtPixels = [&texture, mipmap](const platform::Picture& picture) {
-        platform::describePicture(picture.pixels, picture.width, picture.height, mipmap, texture.picture);
-    };
-    // Uploaded without mipmaps: they wait until the picture is first drawn smaller.
-    if (!platform::uploadPicture(bytes, size, false, label, logf, texture, lookAtPixels)) return 0;
-    const HTexture handle = textures().add(texture, name);
-    if (!handle) {
-        logf("Texture_Load: too many textures for %s", label.c_str());
-        glDeleteTextures(1, &texture.name);
-    }
-    return handle;
+    return platform::createTexture(textures(), bytes, size, false, mipmap, name, logf);
 }
 
 }  // namespace

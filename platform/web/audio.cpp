@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/al_sources.h"
 #include "common/handle_pool.h"
 #include "common/named_cache.h"
 #include "web.h"
@@ -29,7 +30,7 @@ constexpr ALenum kStereoFloat = 0x10011;  // AL_FORMAT_STEREO_FLOAT32
 constexpr int kMaxVolume = 200;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 10.0f;
-constexpr int kMaxSources = 64;
+constexpr int kMaxSources = platform::AlSources::kMax;
 
 float gainOf(int volume) { return static_cast<float>(std::clamp(volume, 0, kMaxVolume)) / 100.0f; }
 
@@ -68,8 +69,7 @@ struct Channel {
 struct Audio {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    int sourcesMade = 0;
-    std::vector<ALuint> freeSources;
+    platform::AlSources sources;
     std::uint64_t nextSerial = 1;
     platform::NamedCache<Sound> sounds;
     platform::HandlePool<Channel> channels;
@@ -285,7 +285,7 @@ void releaseChannel(HChannel handle) {
     if (c->source && deviceOpen()) {
         alSourceStop(c->source);
         alSourcei(c->source, AL_BUFFER, 0);
-        a.freeSources.push_back(c->source);
+        a.sources.give(c->source);
     }
     a.channels.remove(handle);
 }
@@ -294,20 +294,7 @@ void releaseChannel(HChannel handle) {
 // channel. 0 when every source is busy.
 ALuint acquireSource() {
     Audio& a = audio();
-    if (!a.freeSources.empty()) {
-        const ALuint s = a.freeSources.back();
-        a.freeSources.pop_back();
-        return s;
-    }
-    if (a.sourcesMade < kMaxSources) {
-        ALuint s = 0;
-        alGetError();
-        alGenSources(1, &s);
-        if (alGetError() == AL_NO_ERROR) {
-            ++a.sourcesMade;
-            return s;
-        }
-    }
+    if (const ALuint s = a.sources.take()) return s;
     HChannel oldest = 0;
     std::uint64_t oldestSerial = 0;
     a.channels.forEach([&](HChannel h, Channel& c) {
@@ -318,15 +305,7 @@ ALuint acquireSource() {
     });
     if (!oldest) return 0;
     releaseChannel(oldest);
-    const ALuint s = a.freeSources.back();
-    a.freeSources.pop_back();
-    return s;
-}
-
-void applyPan(ALuint source, int pan) {
-    // Mono sounds are placed on a half circle in front of the listener.
-    const float x = static_cast<float>(std::clamp(pan, -100, 100)) / 100.0f;
-    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(1.0f - x * x));
+    return a.sources.take();
 }
 
 // Gives a waiting channel its decoded sound and starts it, unless it is paused.
@@ -425,11 +404,11 @@ HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch
         alSourcef(c.source, AL_GAIN, gainOf(volume));
         alSourcef(c.source, AL_PITCH, c.pitch);
         alSourcei(c.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        applyPan(c.source, pan);
+        platform::applyPan(c.source, pan);
     }
     const HChannel channel = a.channels.add(c);
     if (!channel) {
-        if (c.source) a.freeSources.push_back(c.source);
+        if (c.source) a.sources.give(c.source);
         return 0;
     }
     if (!c.waiting) startChannel(*a.channels.get(channel), *s);
@@ -465,10 +444,7 @@ void audioShutdown() {
     a.channels.forEach([&](HChannel h, Channel&) { all.push_back(h); });
     for (HChannel h : all) releaseChannel(h);
     if (!a.device) return;
-    if (!a.freeSources.empty())
-        alDeleteSources(static_cast<ALsizei>(a.freeSources.size()), a.freeSources.data());
-    a.freeSources.clear();
-    a.sourcesMade = 0;
+    a.sources.deleteAll();
     a.sounds.forEach([](std::uint32_t, Sound& s) {
         if (s.buffer) alDeleteBuffers(1, &s.buffer);
         s.buffer = 0;
@@ -572,7 +548,7 @@ HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
 
 void Engine::Channel_SetPanning(HChannel channel, int pan) {
     const Channel* c = audio().channels.get(channel);
-    if (c && c->source) applyPan(c->source, pan);
+    if (c && c->source) platform::applyPan(c->source, pan);
 }
 
 void Engine::Channel_SetVolume(HChannel channel, int volume) {

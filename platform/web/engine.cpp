@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/engine_io.h"
 #include "common/engine_random.h"
 #include "web.h"
 
@@ -54,18 +55,6 @@ struct Timer {
 Timer& timer() {
     static Timer& t = *new Timer;
     return t;
-}
-
-std::string format(const char* fmt, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), fmt, args);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
 }
 
 }  // namespace
@@ -159,19 +148,12 @@ Settings& settings() {
     return s;
 }
 
-void logLine(const char* text) {
-    std::string line = text ? text : "";
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-}
+void logLine(const char* text) { platform::writeLogLine(text); }
 
 void logf(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    const std::string text = format(fmt, args);
+    const std::string text = platform::formatMessage(fmt, args);
     va_end(args);
     logLine(text.c_str());
 }
@@ -238,15 +220,7 @@ void Engine::System_Shutdown() {
 
 bool Engine::System_Start() {
     Lifetime& l = life();
-    if (!l.initiated) {
-        logf("System_Start: the engine is not initiated");
-        return false;
-    }
-    if (!settings().frameFunc) {
-        logf("System_Start: no frame function set");
-        return false;
-    }
-    if (l.running) return false;
+    if (!settings().mayStart(l.initiated, l.running, logf)) return false;
     l.running = true;
     timer().frameStartMs = emscripten_get_now();
     for (;;) {
@@ -283,34 +257,9 @@ void Engine::System_SetState(EngineBoolState state, bool value) {
     }
 }
 
-void Engine::System_SetState(EngineIntState state, int value) {
-    Settings& s = settings();
-    switch (state) {
-        case STATE_SCREENWIDTH:
-            s.screenWidth = value;
-            break;
-        case STATE_SCREENHEIGHT:
-            s.screenHeight = value;
-            break;
-        case STATE_SCREENBPP:
-            s.screenBpp = value;
-            break;
-        case STATE_FPS:
-            s.fps = value > 0 ? value : 0;
-            break;
-    }
-}
+void Engine::System_SetState(EngineIntState state, int value) { settings().set(state, value); }
 
-void Engine::System_SetState(EngineFuncState state, EngineCallback value) {
-    switch (state) {
-        case STATE_FRAMEFUNC:
-            settings().frameFunc = value;
-            break;
-        case STATE_RENDERFUNC:
-            settings().renderFunc = value;
-            break;
-    }
-}
+void Engine::System_SetState(EngineFuncState state, EngineCallback value) { settings().set(state, value); }
 
 void Engine::System_SetState(EngineStringState state, const char* value) {
     if (state != STATE_TITLE) return;
@@ -318,36 +267,15 @@ void Engine::System_SetState(EngineStringState state, const char* value) {
     if (life().initiated) web_set_title(settings().title.c_str());
 }
 
-bool Engine::System_GetState(EngineBoolState state) {
-    switch (state) {
-        case STATE_WINDOWED:
-            return settings().windowed;
-        case STATE_HIDEMOUSE:
-            return settings().hideMouse;
-    }
-    return false;
-}
+bool Engine::System_GetState(EngineBoolState state) { return settings().get(state); }
 
-int Engine::System_GetState(EngineIntState state) {
-    const Settings& s = settings();
-    switch (state) {
-        case STATE_SCREENWIDTH:
-            return s.screenWidth;
-        case STATE_SCREENHEIGHT:
-            return s.screenHeight;
-        case STATE_SCREENBPP:
-            return s.screenBpp;
-        case STATE_FPS:
-            return s.fps;
-    }
-    return 0;
-}
+int Engine::System_GetState(EngineIntState state) { return settings().get(state); }
 
 void Engine::System_Log(const char* fmt, ...) {
     if (!fmt) return;
     va_list args;
     va_start(args, fmt);
-    const std::string text = web::format(fmt, args);
+    const std::string text = platform::formatMessage(fmt, args);
     va_end(args);
     logLine(text.c_str());
 }

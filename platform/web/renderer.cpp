@@ -45,9 +45,7 @@ Renderer& renderer() {
     return r;
 }
 
-struct Texture : platform::PictureTexture {
-    platform::BatchTexture picture;  // what the vertex batch needs to know of it
-};
+using Texture = platform::DescribedTexture;
 
 using Textures = platform::NamedCache<Texture>;
 
@@ -116,21 +114,8 @@ void deleteTextures() {
     t.clear();
 }
 
-// Decodes and uploads a picture, filed under `name` unless that is empty; 0 with a log line
-// when it is not a picture.
 HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
-    const std::string label = name.empty() ? "a picture in memory" : name;
-    Texture texture;
-    const auto lookAtPixels = [&texture, mipmap](const platform::Picture& picture) {
-        platform::describePicture(picture.pixels, picture.width, picture.height, mipmap, texture.picture);
-    };
-    if (!platform::uploadPicture(bytes, size, mipmap, label, logf, texture, lookAtPixels)) return 0;
-    const HTexture handle = textures().add(texture, name);
-    if (!handle) {
-        logf("Texture_Load: too many textures for %s", label.c_str());
-        glDeleteTextures(1, &texture.name);
-    }
-    return handle;
+    return platform::createTexture(textures(), bytes, size, mipmap, mipmap, name, logf);
 }
 
 }  // namespace
@@ -192,15 +177,7 @@ using web::textures;
 
 bool Engine::Gfx_BeginScene(std::uint32_t target) {
     web::Renderer& r = renderer();
-    if (!r.context) return false;
-    if (target != 0) {
-        web::logf("Gfx_BeginScene: render targets are not supported");
-        return false;
-    }
-    if (r.inScene) {
-        web::logf("Gfx_BeginScene: a scene is already begun");
-        return false;
-    }
+    if (!platform::mayBeginScene(r.context != 0, r.inScene, target, web::logf)) return false;
     r.inScene = true;
     r.batch.beginFrame();
     return true;

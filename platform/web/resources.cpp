@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/engine_io.h"
 #include "web.h"
 
 namespace web {
@@ -58,14 +59,8 @@ void* Engine::Resource_Load(const char* filename, std::uint32_t* size) {
         web::logf("Can't find %s", filename);
         return nullptr;
     }
-    char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
-    if (!block) {
-        web::logf("Out of memory loading %s", filename);
-        return nullptr;
-    }
-    std::memcpy(block, bytes.data(), bytes.size());
-    block[bytes.size()] = '\0';
-    if (size) *size = static_cast<std::uint32_t>(bytes.size());
+    void* block = platform::resourceBlock(bytes, size);
+    if (!block) web::logf("Out of memory loading %s", filename);
     return block;
 }
 

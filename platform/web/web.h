@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "common/engine_settings.h"
 #include "engine.h"
 
 namespace web {
 
-struct Settings {
-    bool windowed = false;
-    bool hideMouse = false;
-    int screenWidth = 800;
-    int screenHeight = 600;
-    int screenBpp = 32;
-    int fps = 0;
-    EngineCallback frameFunc = nullptr;
-    EngineCallback renderFunc = nullptr;
-    std::string title = "Velkaro";
-};
+using Settings = platform::EngineSettings;
 
 // Never destroyed: the game gives back textures and references from exit handlers, which
 // may run after our static objects would be gone.

@@ -1,0 +1,53 @@
+// The OpenAL sources both real engines give their sound channels: a bounded set, made as
+// they are first needed and reused once given back, so that a burst of explosions never
+// makes more than the device mixes. Header-only, as it needs the engine's OpenAL library.
+#pragma once
+
+#include <AL/al.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace platform {
+
+class AlSources {
+public:
+    static constexpr int kMax = 64;
+
+    // A free source, or a new one while fewer than kMax are made; 0 when there is neither.
+    ALuint take() {
+        if (!free_.empty()) {
+            const ALuint s = free_.back();
+            free_.pop_back();
+            return s;
+        }
+        if (made_ >= kMax) return 0;
+        ALuint s = 0;
+        alGetError();
+        alGenSources(1, &s);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        ++made_;
+        return s;
+    }
+    void give(ALuint source) { free_.push_back(source); }
+    // Deletes the sources given back; every channel gives its own back first.
+    void deleteAll() {
+        if (!free_.empty()) alDeleteSources(static_cast<ALsizei>(free_.size()), free_.data());
+        free_.clear();
+        made_ = 0;
+    }
+
+private:
+    int made_ = 0;
+    std::vector<ALuint> free_;
+};
+
+// Places a mono sound on a half circle in front of the listener, from -100 (left) to 100
+// (right); stereo sounds keep their own channels.
+inline void applyPan(ALuint source, int pan) {
+    const float x = static_cast<float>(std::clamp(pan, -100, 100)) / 100.0f;
+    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(1.0f - x * x));
+}
+
+}  // namespace platform
