@@ -106,9 +106,11 @@ xdotool mousemove --window "$window" 60 60 sleep 0.3 mousemove --window "$window
 xdotool click --repeat 3 --delay 80 4 click --repeat 2 --delay 80 5
 xdotool keydown equal sleep 0.3 keyup equal keydown minus sleep 0.3 keyup minus
 xdotool mousemove --window "$window" 700 400 click 1 sleep 0.3
-# Pause and resume, a right click, back to the menu.
+# Pause and resume, a right click on empty space, back to the menu. The click is made in a
+# corner no orbit reaches: over a planet it would pick that planet, and while a planet is
+# picked Escape is not the game's key (a released planet may well circle under the pointer).
 key p p
-xdotool click 3
+xdotool mousemove --window "$window" 2 2 sleep 0.3 click 3 sleep 0.3
 key Escape
 # The menu again: as it was at the start (but for the stars and the cursor).
 like_menu() { ! unlike_menu "$1"; }
