@@ -1,15 +1,51 @@
-// The OpenAL sources both real engines give their sound channels: a bounded set, made as
-// they are first needed and reused once given back, so that a burst of explosions never
-// makes more than the device mixes. Header-only, as it needs the engine's OpenAL library.
+// What both real engines do alike with OpenAL: the device and its context, opened or left
+// closed (the game then plays silently), and the sources they give their sound channels: a
+// bounded set, made as they are first needed and reused once given back, so that a burst of
+// explosions never makes more than the device mixes. Header-only, as it needs the engine's
+// OpenAL library.
 #pragma once
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "common/engine_io.h"
+
 namespace platform {
+
+struct AlDevice {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+
+    // Opens the default device with a current context, channels not placed in space (no
+    // attenuation with distance); false, with a log line, when there is no sound.
+    bool open(LogFunction log) {
+        if (device) return context != nullptr;
+        device = alcOpenDevice(nullptr);
+        if (!device) {
+            log("No sound device; playing silently");
+            return false;
+        }
+        context = alcCreateContext(device, nullptr);
+        if (!context || !alcMakeContextCurrent(context)) {
+            log("Can't start sound on %s; playing silently", alcGetString(device, ALC_DEVICE_SPECIFIER));
+            close();
+            return false;
+        }
+        alDistanceModel(AL_NONE);
+        return true;
+    }
+    void close() {
+        alcMakeContextCurrent(nullptr);
+        if (context) alcDestroyContext(context);
+        if (device) alcCloseDevice(device);
+        context = nullptr;
+        device = nullptr;
+    }
+};
 
 class AlSources {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 namespace platform {
+namespace {
 
 std::string formatMessage(const char* fmt, va_list args) {
     va_list copy;
@@ -26,6 +27,13 @@ void writeLogLine(const char* text) {
     line += '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+}  // namespace
+
+void writeLogMessage(const char* fmt, va_list args) {
+    const std::string text = formatMessage(fmt, args);
+    writeLogLine(text.c_str());
 }
 
 void* resourceBlock(const std::string& bytes, std::uint32_t* size) {

@@ -12,12 +12,9 @@ namespace platform {
 // The engine's log: a printf-style format and its values, one line.
 using LogFunction = void (*)(const char* format, ...);
 
-// The text of a printf-style format and its values.
-std::string formatMessage(const char* fmt, va_list args);
-
-// Writes one line of the log: line breaks at the end are dropped, those inside become spaces,
-// so every message takes exactly one line.
-void writeLogLine(const char* text);
+// Formats a printf-style message and writes it as one line of the log: line breaks at the
+// end are dropped, those inside become spaces, so every message takes exactly one line.
+void writeLogMessage(const char* fmt, va_list args);
 
 // A copy of `bytes` in a block from malloc with a 0 byte after them, so text files can be
 // read as strings; `size` (if given) receives the byte count. Null when there is no memory.

@@ -17,7 +17,7 @@ Audio& audio() {
     return *a;
 }
 
-bool deviceOpen() { return audio().context != nullptr; }
+bool deviceOpen() { return audio().al.context != nullptr; }
 
 double clockSeconds() {
     using namespace std::chrono;
@@ -43,38 +43,15 @@ bool loadBytes(const char* filename, std::uint32_t size, std::string& bytes, con
     return false;
 }
 
-void audioStartup() {
-    Audio& a = audio();
-    if (a.device) return;
-    a.device = alcOpenDevice(nullptr);
-    if (!a.device) {
-        logf("No sound device; playing silently");
-        return;
-    }
-    a.context = alcCreateContext(a.device, nullptr);
-    if (!a.context || !alcMakeContextCurrent(a.context)) {
-        logf("Can't start sound on %s; playing silently", alcGetString(a.device, ALC_DEVICE_SPECIFIER));
-        if (a.context) alcDestroyContext(a.context);
-        alcCloseDevice(a.device);
-        a.context = nullptr;
-        a.device = nullptr;
-        return;
-    }
-    // Channels are not placed in space: no attenuation with distance.
-    alDistanceModel(AL_NONE);
-}
+void audioStartup() { audio().al.open(logf); }
 
 void audioShutdown() {
     Audio& a = audio();
     releaseAllChannels();
-    if (!a.device) return;
+    if (!a.al.device) return;
     a.sources.deleteAll();
     a.effects.forEach([](HEffect, Effect& e) { deleteEffectBuffer(e); });
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(a.context);
-    alcCloseDevice(a.device);
-    a.context = nullptr;
-    a.device = nullptr;
+    a.al.close();
 }
 
 void audioFrame() {

@@ -99,8 +99,7 @@ struct Channel {
 };
 
 struct Audio {
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
+    platform::AlDevice al;
     platform::AlSources sources;
     std::uint64_t nextSerial = 1;
     platform::NamedCache<Effect> effects;

@@ -9,14 +9,11 @@
 
 namespace desktop {
 
-void logLine(const char* text) { platform::writeLogLine(text); }
-
 void logf(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    const std::string text = platform::formatMessage(fmt, args);
+    platform::writeLogMessage(fmt, args);
     va_end(args);
-    logLine(text.c_str());
 }
 
 }  // namespace desktop
@@ -25,7 +22,6 @@ void Engine::System_Log(const char* fmt, ...) {
     if (!fmt) return;
     va_list args;
     va_start(args, fmt);
-    const std::string text = platform::formatMessage(fmt, args);
+    platform::writeLogMessage(fmt, args);
     va_end(args);
-    desktop::logLine(text.c_str());
 }

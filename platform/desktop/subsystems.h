@@ -40,6 +40,5 @@ void audioResume();
 std::uint32_t channelSource(std::uint32_t channel);
 
 // The engine log: one line on standard error.
-void logLine(const char* text);
 
 }  // namespace desktop

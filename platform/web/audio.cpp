@@ -67,8 +67,7 @@ struct Channel {
 };
 
 struct Audio {
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
+    platform::AlDevice al;
     platform::AlSources sources;
     std::uint64_t nextSerial = 1;
     platform::NamedCache<Sound> sounds;
@@ -81,7 +80,7 @@ Audio& audio() {
     return *a;
 }
 
-bool deviceOpen() { return audio().context != nullptr; }
+bool deviceOpen() { return audio().al.context != nullptr; }
 
 }  // namespace
 }  // namespace web
@@ -418,24 +417,7 @@ HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch
 }  // namespace
 
 void audioStartup() {
-    Audio& a = audio();
-    if (a.device) return;
-    a.device = alcOpenDevice(nullptr);
-    if (!a.device) {
-        logf("No sound device; playing silently");
-        return;
-    }
-    a.context = alcCreateContext(a.device, nullptr);
-    if (!a.context || !alcMakeContextCurrent(a.context)) {
-        logf("Can't start sound; playing silently");
-        if (a.context) alcDestroyContext(a.context);
-        alcCloseDevice(a.device);
-        a.context = nullptr;
-        a.device = nullptr;
-        return;
-    }
-    alDistanceModel(AL_NONE);
-    web_add_limiter();
+    if (audio().al.open(logf)) web_add_limiter();
 }
 
 void audioShutdown() {
@@ -443,17 +425,13 @@ void audioShutdown() {
     std::vector<HChannel> all;
     a.channels.forEach([&](HChannel h, Channel&) { all.push_back(h); });
     for (HChannel h : all) releaseChannel(h);
-    if (!a.device) return;
+    if (!a.al.device) return;
     a.sources.deleteAll();
     a.sounds.forEach([](std::uint32_t, Sound& s) {
         if (s.buffer) alDeleteBuffers(1, &s.buffer);
         s.buffer = 0;
     });
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(a.context);
-    alcCloseDevice(a.device);
-    a.context = nullptr;
-    a.device = nullptr;
+    a.al.close();
 }
 
 void audioFrame() {

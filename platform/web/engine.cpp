@@ -148,14 +148,11 @@ Settings& settings() {
     return s;
 }
 
-void logLine(const char* text) { platform::writeLogLine(text); }
-
 void logf(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    const std::string text = platform::formatMessage(fmt, args);
+    platform::writeLogMessage(fmt, args);
     va_end(args);
-    logLine(text.c_str());
 }
 
 }  // namespace web
@@ -275,9 +272,8 @@ void Engine::System_Log(const char* fmt, ...) {
     if (!fmt) return;
     va_list args;
     va_start(args, fmt);
-    const std::string text = platform::formatMessage(fmt, args);
+    platform::writeLogMessage(fmt, args);
     va_end(args);
-    logLine(text.c_str());
 }
 
 float Engine::Timer_GetTime() {

@@ -17,7 +17,6 @@ using Settings = platform::EngineSettings;
 Settings& settings();
 
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* text);
 
 // The canvas the game draws on.
 constexpr const char* kCanvas = "#canvas";
