@@ -196,26 +196,43 @@ private:
     GLuint current_ = 0;
 };
 
-// The vertex attributes of Vertex in the bound vertex array, read from the bound vertex
-// buffer (position, colour as four normalised bytes, texture coordinates), and an index
-// buffer of the quads of a full batch, left bound to the array; returns the index buffer.
-inline GLuint describeVertices() {
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, col)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, tx)));
-    const std::vector<std::uint16_t> indices = quadIndices(VertexBatch::kQuads);
-    GLuint indexBuffer = 0;
-    glGenBuffers(1, &indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    return indexBuffer;
-}
+// The vertex array both renderers draw from: a vertex buffer of `vertices` Vertex records
+// (position, colour as four normalised bytes, texture coordinates) and an index buffer of the
+// quads of a full batch, left bound.
+struct GlVertexArray {
+    GLuint array = 0;
+    GLuint vertices = 0;
+    GLuint indices = 0;
+
+    void build(std::size_t count) {
+        glGenVertexArrays(1, &array);
+        glBindVertexArray(array);
+        glGenBuffers(1, &vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), nullptr,
+                     GL_STREAM_DRAW);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, col)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, tx)));
+        const std::vector<std::uint16_t> quads = quadIndices(VertexBatch::kQuads);
+        glGenBuffers(1, &indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(std::uint16_t)),
+                     quads.data(), GL_STATIC_DRAW);
+    }
+    void release() {
+        if (vertices) glDeleteBuffers(1, &vertices);
+        if (indices) glDeleteBuffers(1, &indices);
+        if (array) glDeleteVertexArrays(1, &array);
+        *this = GlVertexArray{};
+    }
+};
 
 // The texture, sampler and blending a run is drawn with. Sampler objects override a
 // texture's own filtering for a run that needs less; blending is off for a run that

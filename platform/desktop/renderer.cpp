@@ -61,9 +61,7 @@ struct Renderer {
     platform::GlPrograms programs{logf};
     float down = 1.0f;  // +1 draws rows top first into a window, -1 into the offscreen picture
     platform::GlRunState runState;
-    GLuint vertexArray = 0;
-    GLuint vertexBuffer = 0;
-    GLuint indexBuffer = 0;
+    platform::GlVertexArray vertexArray;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;  // the offscreen picture's texture
     GLint pictureFilter = 0;  // its filtering as last shown
@@ -86,15 +84,6 @@ struct Renderer {
 Renderer& renderer() {
     static Renderer& r = *new Renderer;
     return r;
-}
-
-void buildBuffers(Renderer& r) {
-    glGenVertexArrays(1, &r.vertexArray);
-    glBindVertexArray(r.vertexArray);
-    glGenBuffers(1, &r.vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, kRingVertices * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    r.indexBuffer = platform::describeVertices();
 }
 
 // The offscreen picture, made when first needed: a window of the picture's size never
@@ -324,7 +313,7 @@ bool rendererStartup() {
         return false;
     }
     r.runState.build();
-    buildBuffers(r);
+    r.vertexArray.build(kRingVertices);
     r.steps.reserve(256);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -339,9 +328,7 @@ void rendererShutdown() {
         if (f.sync) glDeleteSync(f.sync);
     r.programs.release();
     r.runState.release();
-    if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
-    if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
-    if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
+    r.vertexArray.release();
     if (r.framebuffer) glDeleteFramebuffers(1, &r.framebuffer);
     if (r.colourBuffer) glDeleteTextures(1, &r.colourBuffer);
     r = Renderer{};

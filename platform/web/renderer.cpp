@@ -32,9 +32,7 @@ struct Renderer {
     bool inScene = false;
     platform::GlPrograms programs{logf};
     platform::GlRunState runState;
-    GLuint vertexArray = 0;
-    GLuint vertexBuffer = 0;
-    GLuint indexBuffer = 0;
+    platform::GlVertexArray vertexArray;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;
     platform::VertexBatch batch{drawRun, textureForBatch};
@@ -52,15 +50,6 @@ using Textures = platform::NamedCache<Texture>;
 Textures& textures() {
     static Textures& t = *new Textures;
     return t;
-}
-
-void buildBuffers(Renderer& r) {
-    glGenVertexArrays(1, &r.vertexArray);
-    glBindVertexArray(r.vertexArray);
-    glGenBuffers(1, &r.vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, platform::VertexBatch::kVertices * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    r.indexBuffer = platform::describeVertices();
 }
 
 bool buildFramebuffer(Renderer& r) {
@@ -140,7 +129,7 @@ bool rendererStartup() {
     emscripten_webgl_make_context_current(r.context);
     emscripten_set_canvas_element_size(kCanvas, kWidth, kHeight);
     if (!r.programs.use(platform::Program::TextureTimesColour, 1.0f) ||
-        (buildBuffers(r), !buildFramebuffer(r))) {
+        (r.vertexArray.build(platform::VertexBatch::kVertices), !buildFramebuffer(r))) {
         rendererShutdown();
         return false;
     }
@@ -158,16 +147,14 @@ void rendererShutdown() {
     deleteTextures();
     r.programs.release();
     r.runState.release();
-    if (r.vertexBuffer) glDeleteBuffers(1, &r.vertexBuffer);
-    if (r.indexBuffer) glDeleteBuffers(1, &r.indexBuffer);
-    if (r.vertexArray) glDeleteVertexArrays(1, &r.vertexArray);
+    r.vertexArray.release();
     if (r.framebuffer) glDeleteFramebuffers(1, &r.framebuffer);
     if (r.colourBuffer) glDeleteRenderbuffers(1, &r.colourBuffer);
     emscripten_webgl_make_context_current(0);
     emscripten_webgl_destroy_context(r.context);
     r.context = 0;
     r.inScene = false;
-    r.vertexBuffer = r.indexBuffer = r.vertexArray = r.framebuffer = r.colourBuffer = 0;
+    r.framebuffer = r.colourBuffer = 0;
 }
 
 }  // namespace web
