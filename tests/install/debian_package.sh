@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and checks its name, its files and its
-# dependencies, which dpkg-shlibdeps computes from the libraries the program links.
+# Builds the Debian package with CPack and checks its name, its files in the games layout and
+# its dependencies, which dpkg-shlibdeps computes from the libraries the program links; then
+# Debian's own checker, lintian, must find no error and no warning, and no info beyond the
+# ones listed below; the AppStream metadata passes appstreamcli.
 #
-# Usage: debian_package.sh BUILD_DIR OUT_DIR VERSION SOURCE_DIR
+# Usage: debian_package.sh BUILD_DIR OUT_DIR VERSION SOURCE_DIR BINDIR
 set -euo pipefail
 build=$1
 out=$2
 version=$3
 source=$4
+bindir=$5
+# CPack refuses to pack a build whose program looks for its data elsewhere than /usr.
+if [ "$bindir" != games ]; then
+    echo "SKIPPED: the build puts the program in $bindir: a Debian package is made from a build configured with -DCMAKE_INSTALL_PREFIX=/usr"
+    exit 77
+fi
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -44,18 +52,34 @@ grep -q -- '-dev$\|gtest\|xvfb\|xdotool' <<<"$names" && fail "Depends names buil
 listing=$(dpkg-deb -c "$deb")
 mkdir "$out/unpacked"
 dpkg-deb -x "$deb" "$out/unpacked"
-check_installed_files "$out/unpacked" usr/bin usr/share "$source"
+check_installed_files "$out/unpacked" usr/games usr/share usr/share/games/velkaro "$source"
+check_metainfo "$out/unpacked" usr/share "$version" "$source"
+cmp -s "$build/packaging/copyright" "$out/unpacked/usr/share/doc/velkaro/copyright" ||
+    fail "packed copyright file differs from the build's"
 # Everything under /usr, owned by root, the program stripped and executable.
 awk '$2 != "root/root" { exit 1 }' <<<"$listing" || fail "files not owned by root"
-grep -q '^-rwxr-xr-x .* \./usr/bin/velkaro$' <<<"$listing" || fail "velkaro is not executable"
-kind=$(file -b "$out/unpacked/usr/bin/velkaro")
+grep -q '^-rwxr-xr-x .* \./usr/games/velkaro$' <<<"$listing" || fail "velkaro is not executable"
+kind=$(file -b "$out/unpacked/usr/games/velkaro")
 echo "program: $kind"
 grep -q '^ELF 64-bit .*, stripped$' <<<"$kind" || fail "velkaro is not a stripped 64-bit program"
-cmp -s "$build/Data.dat" "$out/unpacked/usr/share/velkaro/Data.dat" || fail "packed Data.dat differs from the build's"
-# The manual page gzipped as Debian wants it: highest level (extra flags 02), neither the
-# file's name nor a time stamp inside (flags and time 0).
-manual="$out/unpacked/usr/share/man/man6/velkaro.6.gz"
-header=$(od -An -tx1 -N9 "$manual" | tr -d ' \n')
-[ "$header" = 1f8b08000000000002 ] || fail "velkaro.6.gz header $header: not gzip -9n"
-gzip -dc "$manual" | cmp -s - "$(dirname "$0")/../../packaging/velkaro.6" || fail "packed manual page differs from packaging/velkaro.6"
+cmp -s "$build/Data.dat" "$out/unpacked/usr/share/games/velkaro/Data.dat" || fail "packed Data.dat differs from the build's"
+# The manual page and the changelog gzipped as Debian wants them: highest level (extra flags
+# 02), neither the file's name nor a time stamp inside (flags and time 0).
+for file in usr/share/man/man6/velkaro.6.gz usr/share/doc/velkaro/changelog.gz; do
+    header=$(od -An -tx1 -N9 "$out/unpacked/$file" | tr -d ' \n')
+    [ "$header" = 1f8b08000000000002 ] || fail "$file header $header: not gzip -9n"
+done
+
+# Debian's checker with its default profile. The program is built without
+# -D_FORTIFY_SOURCE (Debian's own builds add it through dpkg-buildflags), the one info left.
+allowed_infos='hardening-no-fortify-functions'
+lintian --tag-display-limit 0 -I "$deb" >"$out/lintian.log" 2>"$out/lintian.err" || {
+    cat "$out/lintian.log" "$out/lintian.err" >&2
+    fail "lintian failed"
+}
+echo "lintian:"
+sed 's/^/  /' "$out/lintian.log"
+grep -q '^[EW]: ' "$out/lintian.log" && fail "lintian reports errors or warnings"
+unexpected=$(awk '/^[^EW]: / { print $3 }' "$out/lintian.log" | grep -vx "$allowed_infos" || true)
+[ -z "$unexpected" ] || fail "lintian reports new tags: $unexpected"
 echo "PASS"

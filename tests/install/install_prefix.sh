@@ -4,13 +4,15 @@
 # game in it: it must find its data, show the main menu and leave through "Exit" (Down,
 # Down, Enter) with code 0 about one second (the fade) after Enter.
 #
-# Usage: install_prefix.sh BUILD_DIR OUT_DIR BINDIR DATADIR SOURCE_DIR
+# Usage: install_prefix.sh BUILD_DIR OUT_DIR BINDIR DATADIR GAMEDATADIR VERSION SOURCE_DIR
 set -euo pipefail
 build=$1
 out=$2
 bindir=$3
 datadir=$4
-source=$5
+gamedatadir=$5
+version=$6
+source=$7
 rm -rf "$out"
 mkdir -p "$out"
 prefix="$out/prefix"
@@ -24,10 +26,11 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" >"$out/install.log" || fail "cmake --install failed"
 
-check_installed_files "$prefix" "$bindir" "$datadir" "$source"
-cmp -s "$build/Data.dat" "$prefix/$datadir/velkaro/Data.dat" || fail "installed Data.dat differs from the build's"
+check_installed_files "$prefix" "$bindir" "$datadir" "$gamedatadir" "$source"
+cmp -s "$build/Data.dat" "$prefix/$gamedatadir/Data.dat" || fail "installed Data.dat differs from the build's"
 check_icons "$prefix" "$datadir"
 check_menu_entry "$prefix" "$datadir"
+check_metainfo "$prefix" "$datadir" "$version" "$source"
 
 # An unrelated working folder: nothing of the game in it or above it.
 elsewhere=$(mktemp -d)

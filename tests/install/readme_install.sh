@@ -7,13 +7,15 @@
 # offscreen driver until its first frame (the preloaded first-frame library ends it there).
 # Then the installation must hold the program, its data, the menu entry and the icons.
 #
-# Usage: readme_install.sh SOURCE_DIR OUT_DIR FIRST_FRAME_LIBRARY BINDIR DATADIR
+# Usage: readme_install.sh SOURCE_DIR OUT_DIR FIRST_FRAME_LIBRARY BINDIR DATADIR GAMEDATADIR VERSION
 set -euo pipefail
 source=$1
 out=$2
 first_frame=$3
 bindir=$4
 datadir=$5
+gamedatadir=$6
+version=$7
 rm -rf "$out"
 mkdir -p "$out"
 prefix="$out/prefix"
@@ -47,6 +49,7 @@ git -C "$source" ls-files -z --cached --others --exclude-standard |
 
 cat >"$out/prelude.sh" <<EOF
 prefix='$prefix'
+bindir='$bindir'
 out='$out'
 first_frame='$first_frame'
 EOF
@@ -77,8 +80,8 @@ sudo() {
 }
 velkaro() {
     local program
-    program=$(PATH="$prefix/bin:$PATH" type -P velkaro) || return 1
-    [ "$program" = "$prefix/bin/velkaro" ] || {
+    program=$(PATH="$prefix/$bindir:$PATH" type -P velkaro) || return 1
+    [ "$program" = "$prefix/$bindir/velkaro" ] || {
         echo "velkaro is $program, not the installed one" >&2
         return 1
     }
@@ -102,8 +105,9 @@ done
 [ -s "$out/first_frame" ] || fail "the README's commands never start the installed velkaro up to its first frame"
 grep -iE "can't|cannot|not found|not a readable" "$out/velkaro.log" && fail "the installed program did not start cleanly"
 echo "the installed velkaro showed its first frame on the offscreen driver"
-check_installed_files "$prefix" "$bindir" "$datadir" "$checkout"
+check_installed_files "$prefix" "$bindir" "$datadir" "$gamedatadir" "$checkout"
 check_icons "$prefix" "$datadir"
 check_menu_entry "$prefix" "$datadir"
+check_metainfo "$prefix" "$datadir" "$version" "$checkout"
 rm -rf "$checkout"
 echo "PASS"

@@ -8,7 +8,7 @@
 set -euo pipefail
 game=$(realpath "$1")
 page="$2/velkaro.6"
-entry="$2/velkaro.desktop"
+entry="$2/io.github.velkaro.Velkaro.desktop"
 out=$(realpath -m "$3")
 rm -rf "$out"
 mkdir -p "$out"
