@@ -2,7 +2,9 @@
 # The manual page and the desktop menu entry as shipped: the page formats without a single
 # warning from mandoc's lint or from groff, it is a page of the manual's games chapter (6), and its
 # options are exactly the ones the program's --help lists; the menu entry validates, and
-# each of its commands runs the program with options it understands.
+# each of its commands runs the program with options it understands. The licence texts of the
+# package's copyright file are word for word those of LICENSE, and the font's the one Debian
+# ships with DejaVu.
 #
 # Usage: check_packaging.sh VELKARO PACKAGING_DIR OUT_DIR
 set -euo pipefail
@@ -63,4 +65,24 @@ while IFS= read -r exec_line; do
     [ "$code" = 0 ] || fail "$exec_line: the program does not take these options: $(cat "$out/exec.log")"
     echo "menu entry: $exec_line is understood"
 done < <(grep '^Exec=' "$entry")
+# licence_text NAME FILE: the text under the last "License: NAME" line of a DEP-5 file (the
+# licence's own paragraph comes after the files that name it), unfolded.
+licence_text() {
+    awk -v name="$1" '$0 == "License: " name { on = 1; text = ""; next }
+        on && !/^ / { on = 0 }
+        on { sub(/^ /, ""); if ($0 == ".") $0 = ""; text = text $0 "\n" }
+        END { printf "%s", text }' "$2"
+}
+copyright="$2/copyright.in"
+licence="$2/../LICENSE"
+for name in Expat Bitstream-Vera; do
+    licence_text "$name" "$copyright" >"$out/$name.txt"
+    [ "$(wc -l <"$out/$name.txt")" -gt 10 ] || fail "no $name licence text in the copyright file"
+    python3 -c 'import sys; sys.exit(sys.argv[1] not in open(sys.argv[2]).read())' "$(cat "$out/$name.txt")" "$licence" ||
+        fail "the $name text of the copyright file is not the one in LICENSE"
+done
+dejavu=/usr/share/doc/fonts-dejavu-core/copyright
+licence_text bitstream-vera "$dejavu" | cmp -s - "$out/Bitstream-Vera.txt" ||
+    fail "the Bitstream-Vera text differs from the one in $dejavu"
+echo "licence texts: the copyright file's match LICENSE and $dejavu"
 echo "PASS"
