@@ -51,10 +51,10 @@ EM_JS(int, web_read_pads, (float* out, int maxPads, int valuesPerPad), {
     var count = 0;
     for (var i = 0; list && i < list.length; ++i) {
         var pad = list[i];
-        if (!pad || pad.connected == = false) continue;
+        if (!pad || pad.connected == false) continue;
         var name = String(pad.id);
         var key = i + ":" + name;
-        var standard = pad.mapping == = "standard";
+        var standard = pad.mapping == "standard";
         present[key] = true;
         if (!seen.known[key]) {
             seen.known[key] = standard ? 1 : 2;
@@ -65,12 +65,12 @@ EM_JS(int, web_read_pads, (float* out, int maxPads, int valuesPerPad), {
         var axes = pad.axes || [];
         var pressed = function(k) {
             var b = buttons[k];
-            if (b == = undefined || b == = null) return 0;
+            if (b == null) return 0;
             return (typeof b == "object" ? b.pressed : number(b) > 0.5) ? 1 : 0;
         };
         var value = function(k) {
             var b = buttons[k];
-            if (b == = undefined || b == = null) return 0;
+            if (b == null) return 0;
             return number(typeof b == "object" ? b.value : b);
         };
         var base = (out >> 2) + count * valuesPerPad;
