@@ -79,7 +79,7 @@ bool stepStarted = false;
 
 bool frame() {
     const float dt = theEngine->Timer_GetDelta();
-    if (!theGame->update(dt)) return true;
+    if (theGame && !theGame->update(dt)) return true;
     if (current >= steps.size()) return true;
     Step& s = steps[current];
     if (!stepStarted) {
@@ -250,6 +250,21 @@ TEST_F(GamepadSession, PlaysTheGameFromMenuToWinWithAPad) {
              before = picked->speed;
              return true;
          }},
+        // The mouse moved takes the pointer back from the stick.
+        {"the mouse takes the pointer back", 2.0f,
+         [&](float t) {
+             if (t == 0.0f) {
+                 SDL_Event motion{};
+                 motion.type = SDL_MOUSEMOTION;
+                 motion.motion.x = 200;
+                 motion.motion.y = 150;
+                 SDL_PushEvent(&motion);
+                 return false;
+             }
+             EXPECT_FLOAT_EQ(game.mouseX, 200.0f);
+             EXPECT_FLOAT_EQ(game.mouseY, 150.0f);
+             return true;
+         }},
         {"right trigger speeds it up", 5.0f,
          [&](float t) {
              pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0f);
@@ -359,6 +374,47 @@ TEST_F(GamepadSession, PlaysTheGameFromMenuToWinWithAPad) {
     EXPECT_TRUE(engine->System_Start());
     EXPECT_EQ(current, steps.size()) << "stopped at step " << current;
     pad.pullOut();
+    engine->System_Shutdown();
+    engine->Release();
+}
+
+// A device SDL knows no button layout for is left alone, with one line in the log however
+// long it stays.
+TEST_F(GamepadSession, ADeviceWithoutALayoutIsIgnoredWithOneLogLine) {
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    theEngine = engine;
+    engine->System_SetState(STATE_WINDOWED, true);
+    engine->System_SetState(STATE_FPS, 100);
+    engine->System_SetState(STATE_FRAMEFUNC, frame);
+    ASSERT_TRUE(engine->System_Initiate());
+
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_THROTTLE;
+    desc.naxes = 1;
+    desc.nbuttons = 1;
+    desc.name = "Velkaro test throttle";
+    testing::internal::CaptureStderr();
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* throttle = SDL_JoystickOpen(index);
+    int frames = 0;
+    steps = {{"frames with the device held", 10.0f, [&](float t) {
+                  SDL_JoystickSetVirtualButton(throttle, 0, frames++ % 2);
+                  return t >= 0.5f && frames >= 20;
+              }}};
+    EXPECT_TRUE(engine->System_Start());
+    SDL_JoystickClose(throttle);
+    SDL_JoystickDetachVirtual(index);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(current, steps.size());
+    const auto count = [&log](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Gamepad ignored, its buttons are not known: Velkaro test throttle"), 1) << log;
+    EXPECT_EQ(count("Gamepad connected"), 0) << log;
     engine->System_Shutdown();
     engine->Release();
 }
