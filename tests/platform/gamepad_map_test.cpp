@@ -85,7 +85,7 @@ TEST(GamepadMapping, ButtonsAndTriggersHoldTheirKeys) {
         int key;
         bool down;
     };
-    PadState east, start, rightShoulder, leftShoulder, rightHalf, rightPast, leftPast, dpadUp, dpadDown;
+    PadState east, start, rightShoulder, leftShoulder, rightHalf, rightPast, leftPast;
     east.east = true;
     start.start = true;
     rightShoulder.rightShoulder = true;
