@@ -4,7 +4,6 @@
 // engine's own, the system cursor stays where the mouse left it.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <vector>
 
 #include "common/gamepad_map.h"
