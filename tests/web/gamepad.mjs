@@ -36,6 +36,7 @@ function fakeGamepads() {
       undoNow.forEach((undo) => undo());
       undoNow = undoLater;
       undoLater = [];
+      if (window.testPads.repeat) window.testPads.repeat();
       return pads.slice();
     },
   });
@@ -68,6 +69,22 @@ function fakeGamepads() {
       this.button(index, button, 1);
       undoLater.push(() => this.button(index, button, 0));
     },
+    // Holds a button until the game has had time for exactly one repeat: the first read
+    // presses, the first read from the third on with 0.4 s held presses again, and the read
+    // after that lets go. The frame times are the page's own figures, the newest last.
+    holdForOneRepeat(index, button) {
+      let reads = 0, heldFor = 0, letGo = false;
+      this.button(index, button, 1);
+      this.repeat = () => {
+        if (letGo) {
+          this.button(index, button, 0);
+          this.repeat = null;
+          return;
+        }
+        if (reads++ > 0) heldFor += Module.frameTimes().at(-1);
+        letGo = reads >= 3 && heldFor >= 0.4;
+      };
+    },
     tapAxis(index, axis, value) {
       this.axis(index, axis, value);
       undoLater.push(() => this.axis(index, axis, 0));
@@ -87,8 +104,7 @@ async function main() {
       execFileSync('convert', [file, '-resize', '800x600!', file]);
       return file;
     }
-    // Takes screenshot NAME until test(picture) holds. The waits between screenshots vary, so
-    // a picture that keeps changing in a cycle is not always caught at the same point of it.
+    // Takes screenshot NAME until test(picture) holds.
     async function untilShot(seconds, name, test) {
       const end = Date.now() + seconds * 1000;
       for (;;) {
@@ -96,7 +112,7 @@ async function main() {
         if (test(file)) return file;
         check();
         if (Date.now() > end) return null;
-        await page.waitForTimeout(100 + Math.random() * 400);
+        await page.waitForTimeout(250);
       }
     }
     const button = (b, value, pad = 0) => page.evaluate(([p, b, v]) => testPads.button(p, b, v), [pad, b, value]);
@@ -141,12 +157,10 @@ async function main() {
     await page.evaluate((a) => testPads.tapAxis(0, a, -0.8), STICK_Y);
     await frames(3);
     if (!await untilShot(5, 'menu-stick-up', highlighted(440))) fail('the stick up past half does not move the highlight');
-    // Held, the D-pad repeats: from "Start Game" one press alone never reaches "Exit".
-    await button(DOWN, 1);
-    const repeated = await untilShot(30, 'menu-repeat', highlighted(540));
-    await button(DOWN, 0);
-    await frames(2);
-    if (!repeated) fail('D-pad down held never reached "Exit": no repeat');
+    // Held, the D-pad repeats: from "Start Game" one press and its repeat reach "Exit".
+    await page.evaluate((b) => testPads.holdForOneRepeat(0, b), DOWN);
+    await page.waitForFunction(() => !testPads.repeat, null, { timeout: 30000 });
+    if (!await untilShot(5, 'menu-repeat', highlighted(540))) fail('D-pad down held did not repeat once');
     for (let i = 0; i < 3 && !highlighted(440)(await shot('menu-back')); ++i) await tap(UP);
     if (!highlighted(440)(await shot('menu-back'))) fail('the D-pad does not go back to "Start Game"');
     console.log('menu: D-pad and stick move the highlight; held, the D-pad repeats');
