@@ -17,7 +17,10 @@ constexpr const char* kUsage =
     "\n"
     "With neither -w nor -f the game plays full screen, or in a window when Space is\n"
     "held while it starts. Of -w and -f the last one given counts.\n"
-    "The keys and the files the game reads: man 6 velkaro\n";
+    "A gamepad plays too: the left stick moves the pointer, A is Enter and a click,\n"
+    "B is Escape, Start is P, the D-pad or the stick up and down moves through the\n"
+    "menu, and the right or left trigger or shoulder makes a planet faster or slower.\n"
+    "The keys, the gamepad and the files the game reads: man 6 velkaro\n";
 
 // The argument as the one line of a message: bytes that would move the terminal's cursor
 // or start another line are written as \xNN.

@@ -85,6 +85,18 @@ void inputShutdown();
 void inputCloseDisplay();
 void inputBeginFrame();
 void inputHandleEvent(const SDL_Event& event);
+// Moves the game's pointer by (dx, dy) picture pixels, held to the picture; the system
+// cursor stays where it is.
+void inputMovePointer(float dx, float dy);
+
+// Gamepads: opened and closed as they come and go (their events reach gamepadHandleEvent),
+// read once per frame by gamepadFrame after the events, before the game's frame.
+void gamepadStartup();
+void gamepadShutdown();
+void gamepadHandleEvent(const SDL_Event& event);
+void gamepadFrame(float dt);
+// Whether the pads hold the game's key this frame.
+bool gamepadKeyDown(int key);
 
 // Frame timing.
 void timerStartup();
@@ -92,5 +104,7 @@ void timerStartup();
 // that is not play time (the player was away, the window changed its mode).
 void timerRestart();
 void timerWaitForFrame();
+// The frame time of the frame that runs now, in seconds.
+float timerDelta();
 
 }  // namespace desktop

@@ -193,6 +193,7 @@ bool Engine::System_Initiate() {
     }
     SDL_ShowCursor(s.hideMouse ? SDL_DISABLE : SDL_ENABLE);
     windowStartup();
+    gamepadStartup();
     l.initiated = true;
     timerStartup();
     audioStartup();
@@ -205,6 +206,7 @@ void Engine::System_Shutdown() {
     audioShutdown();
     texturesShutdown();
     rendererShutdown();
+    gamepadShutdown();
     inputShutdown();
     destroyWindow();
     l.initiated = false;
@@ -231,6 +233,7 @@ bool Engine::System_Start() {
         }
         // Nor is the time a change between full screen and a window takes.
         if (settings().windowed != windowed) timerRestart();
+        gamepadFrame(timerDelta());
         audioFrame();
         if (settings().frameFunc()) break;
         // The frame callback may have shut the engine down.

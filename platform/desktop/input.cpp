@@ -242,8 +242,15 @@ void inputHandleEvent(const SDL_Event& event) {
             }
             break;
         default:
+            gamepadHandleEvent(event);
             break;
     }
+}
+
+void inputMovePointer(float dx, float dy) {
+    Input& in = input();
+    in.mouseX = std::clamp(in.mouseX + dx, 0.0f, static_cast<float>(kPictureWidth));
+    in.mouseY = std::clamp(in.mouseY + dy, 0.0f, static_cast<float>(kPictureHeight));
 }
 
 }  // namespace desktop
@@ -254,7 +261,7 @@ bool Engine::Input_GetKeyState(int key) {
     if (key <= 0 || key >= 256) return false;
     if (!desktop::window()) return desktop::xKeyState(key);
     const auto k = static_cast<std::size_t>(key);
-    return input().down[k] || input().pressed[k];
+    return input().down[k] || input().pressed[k] || desktop::gamepadKeyDown(key);
 }
 
 void Engine::Input_GetMousePos(float* x, float* y) {

@@ -76,6 +76,8 @@ void timerWaitForFrame() {
     }
 }
 
+float timerDelta() { return timer().delta; }
+
 }  // namespace desktop
 
 float Engine::Timer_GetTime() {
@@ -84,6 +86,6 @@ float Engine::Timer_GetTime() {
                               static_cast<double>(t.frequency));
 }
 
-float Engine::Timer_GetDelta() { return desktop::timer().delta; }
+float Engine::Timer_GetDelta() { return desktop::timerDelta(); }
 
 int Engine::Timer_GetFPS() { return desktop::timer().fps; }

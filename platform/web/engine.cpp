@@ -223,6 +223,7 @@ bool Engine::System_Start() {
     for (;;) {
         waitForFrame();
         if (!l.initiated) break;
+        gamepadFrame(timer().delta);
         audioFrame();
         if (settings().frameFunc()) break;
         // The frame callback may have shut the engine down.

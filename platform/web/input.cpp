@@ -165,6 +165,11 @@ void inputForgetKeys() {
     in.wheel = 0;
 }
 
+void inputMovePointer(float dx, float dy) {
+    Input& in = input();
+    in.pointer.set(in.pointer.x() + dx, in.pointer.y() + dy);
+}
+
 bool pageActive() {
     const Input& in = input();
     return in.visible && in.focused;
@@ -177,7 +182,7 @@ using web::input;
 bool Engine::Input_GetKeyState(int key) {
     if (key <= 0 || key >= 256) return false;
     const auto k = static_cast<std::size_t>(key);
-    return input().down[k] || input().pressed[k];
+    return input().down[k] || input().pressed[k] || web::gamepadKeyDown(key);
 }
 
 void Engine::Input_GetMousePos(float* x, float* y) {

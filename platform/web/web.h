@@ -30,6 +30,12 @@ void rendererShutdown();
 void inputStartup();
 void inputEndFrame();
 void inputForgetKeys();
+// Moves the game's pointer by (dx, dy) picture pixels, held to the picture.
+void inputMovePointer(float dx, float dy);
+
+// Gamepads, read once per frame before the game's frame; whether they hold the game's key.
+void gamepadFrame(float dt);
+bool gamepadKeyDown(int key);
 
 // Whether the page is in front: visible and focused. The loop stops while it is not.
 bool pageActive();

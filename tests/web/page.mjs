@@ -1,0 +1,127 @@
+// What a browser test of the built site needs: the site served on a free local port, headless
+// Chromium on it with every page problem collected, and screenshots measured with ImageMagick.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const SCALE = 1.5;  // the canvas is shown at 1200 x 900
+export const HELP_BAR = 32;  // the page's line of help under the stage
+export const TEXT = 'rgb(0,200,255)';  // the game's text colour
+
+export function fail(message) {
+  throw new Error(message);
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function startServer(site, port) {
+  const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
+                       { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    const up = await new Promise((resolve) => {
+      const c = net.connect(port, '127.0.0.1', () => { c.end(); resolve(true); });
+      c.on('error', () => resolve(false));
+    });
+    if (up) return server;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  server.kill();
+  fail('the static server did not start');
+}
+
+// Serves SITE and opens it in headless Chromium. The page's console lines go to `log`; a page
+// error, a console error, a failed request or a request to anywhere but the server go to
+// `problems`, which check() turns into a failure. close() ends it all.
+export async function openSite(site) {
+  const port = await freePort();
+  const server = await startServer(site, port);
+  const origin = `http://127.0.0.1:${port}`;
+  const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
+  const browser = await chromium.launchPersistentContext(userData, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic'],
+    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
+  });
+  const page = browser.pages()[0] || await browser.newPage();
+  const log = [];
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    log.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+  });
+  page.on('request', (r) => {
+    if (!r.url().startsWith(origin + '/') && !r.url().startsWith('blob:' + origin + '/'))
+      problems.push(`request outside the page's server: ${r.url()}`);
+  });
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()} for ${r.url()}`); });
+  return {
+    page, origin, log,
+    check() { if (problems.length) fail(problems.join('\n')); },
+    async close() {
+      await browser.close().catch(() => {});
+      server.kill();
+      fs.rmSync(userData, { recursive: true, force: true });
+    },
+  };
+}
+
+// ImageMagick on a screenshot: how many pixels inside GEOMETRY are within FUZZ of COLOUR
+// (everything else goes black first, so white stars are not counted with the colour).
+export function near(picture, geometry, colour = TEXT, fuzz = 12) {
+  return Number(execFileSync('convert', [picture, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
+    '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour,
+    '-format', '%[fx:int(mean*w*h+0.5)]', 'info:']).toString());
+}
+
+// How many pixels of the game's text differ between GEOMETRY of two screenshots (the
+// backdrop behind the text scrolls, so only the text's own colour is compared).
+export function textDiffers(a, b, geometry, colour = TEXT, fuzz = 12) {
+  const mask = (file, name) => {
+    const out = `${file}.${name}.png`;
+    execFileSync('convert', [file, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
+      '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour, out]);
+    return out;
+  };
+  try {
+    execFileSync('compare', ['-metric', 'AE', mask(a, 'a'), mask(b, 'b'), 'null:'], { stdio: 'pipe' });
+    return 0;
+  } catch (e) {
+    return Number(e.stderr.toString().trim());
+  }
+}
+
+// The middle of the largest planet on a picture, [x, y] in picture pixels, or null. Every
+// channel of a planet's tint is bright, unlike the nebula, the texts and the thin stars and
+// dashes; the sun and its glow are left out.
+export function findPlanet(picture) {
+  const report = execFileSync('convert', [picture, '-alpha', 'off', '-separate', '-evaluate-sequence', 'min',
+    '-threshold', '15%', '-fill', 'black', '-draw', 'circle 400,300 460,300', '-morphology', 'Erode', 'Disk:5',
+    '-define', 'connected-components:verbose=true', '-connected-components', '8', 'null:']).toString();
+  let best = null;
+  for (const line of report.split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f.length < 5 || !/255/.test(f[4]) || Number(f[3]) < 30) continue;
+    if (!best || Number(f[3]) > best.area) {
+      const [x, y] = f[2].split(',').map(Number);
+      best = { area: Number(f[3]), x: Math.round(x), y: Math.round(y) };
+    }
+  }
+  return best && [best.x, best.y];
+}
