@@ -143,8 +143,15 @@ void clock(std::shared_ptr<Output> o) {
     while (sleepUnlessStopping(*o, kClockPeriod)) o->keepTime();
 }
 
-SDL_AudioDeviceID openSdlOutput(Output& o) {
-    if (!o.route.sdlDrivers.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, o.route.sdlDrivers.c_str());
+// Once SDL's own choice has found no output, it looks again only for a sound server: a
+// sound card that is missing at the start does not come later, and each look for one
+// makes ALSA print a page of errors.
+constexpr const char* kServerDrivers = "pulseaudio,pipewire";
+
+SDL_AudioDeviceID openSdlOutput(Output& o, bool again) {
+    const std::string& drivers = o.route.sdlDrivers;
+    if (!drivers.empty() || again)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.empty() ? kServerDrivers : drivers.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, o.name.c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want{};
@@ -174,9 +181,11 @@ void closeSdlOutput(Output& o, SDL_AudioDeviceID id) {
 void watch(std::shared_ptr<Output> o) {
     SDL_AudioDeviceID id = 0;
     bool missing = false;
+    bool again = false;
     do {
         if (!id) {
-            id = openSdlOutput(*o);
+            id = openSdlOutput(*o, again);
+            again = true;
             if (id && missing) logf("Sound plays again (%s)", SDL_GetCurrentAudioDriver());
             if (!id && !missing) logf("No sound device; playing silently until one appears");
             missing = !id;
