@@ -59,9 +59,9 @@ void audioFrame() {
     a.finished.clear();
     a.channels.forEach([&](HChannel h, Channel& c) {
         if (c.player && deviceOpen()) refillStream(c);
-        if (!c.loop || c.player) {
-            if (isFinished(c)) a.finished.push_back(h);
-        }
+        // A looping channel is never reaped: a looping track that can no longer play stays
+        // silent, and its handle stays the game's until it stops it.
+        if (!c.loop && isFinished(c)) a.finished.push_back(h);
     });
     for (HChannel h : a.finished) releaseChannel(h);
 }
