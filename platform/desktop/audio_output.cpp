@@ -103,12 +103,22 @@ struct Output {
     bool stopping = false;
     bool watcherDone = false;
 
-    ~Output() {
-        if (context) alcDestroyContext(context);
-        if (device) alcCloseDevice(device);
+    // Under mixLock: once the mixer is closed an output that still asks gets silence.
+    void mix(void* samples, int frames) {
+        if (device)
+            render(device, samples, frames);
+        else
+            std::memset(samples, 0, static_cast<std::size_t>(frames) * kFrameBytes);
     }
 
-    void mix(void* samples, int frames) { render(device, samples, frames); }
+    void closeMixer() {
+        std::lock_guard<std::mutex> guard(mixLock);
+        alcMakeContextCurrent(nullptr);
+        if (context) alcDestroyContext(context);
+        if (device) alcCloseDevice(device);
+        context = nullptr;
+        device = nullptr;
+    }
 
     // Mixes and drops the time no output has taken; the clock's step.
     void keepTime() {
@@ -207,6 +217,7 @@ struct Running {
     std::shared_ptr<Output> output;
     std::thread clock;
     std::thread watcher;
+    bool stuck = false;
 };
 
 Running& running() {
@@ -221,6 +232,8 @@ ALCcontext* outputStart(const std::string& name) {
     if (r.output) return r.output->context;
     auto o = std::make_shared<Output>();
     o->route = routeFromEnvironment();
+    // SDL's audio still waits on a server that hung earlier in this process.
+    if (r.stuck) o->route.output = false;
     o->name = name;
     if (!o->route.mix) {
         logf("No sound device; playing silently");
@@ -244,6 +257,7 @@ ALCcontext* outputStart(const std::string& name) {
     if (o->device) o->context = alcCreateContext(o->device, attributes);
     if (!o->context || !alcMakeContextCurrent(o->context)) {
         logf("Can't start sound; playing silently");
+        o->closeMixer();
         return nullptr;
     }
     alDistanceModel(AL_NONE);
@@ -268,15 +282,18 @@ void outputStop() {
             watcherStuck = !o->wake.wait_for(guard, kStopWait, [&] { return o->watcherDone; });
     }
     r.clock.join();
+    o->closeMixer();
     if (watcherStuck) {
-        // It waits on a sound server that does not answer; it keeps its own share of the
-        // mixer, which goes when it ends.
+        // It waits on a sound server that does not answer, inside SDL; SDL's audio is left
+        // to it and the process.
         logf("The sound server does not answer; leaving it");
         r.watcher.detach();
+        r.stuck = true;
     } else if (r.watcher.joinable()) {
         r.watcher.join();
     }
-    alcMakeContextCurrent(nullptr);
 }
+
+bool outputStuck() { return running().stuck; }
 
 }  // namespace desktop

@@ -4,7 +4,8 @@
 #   - the menu music is heard, and the game shows in the server's mixer as "Velkaro";
 #   - the server is killed (SIGKILL): the game runs on, drawing frames;
 #   - the server is started again: the music is heard again within 3 s;
-#   - a game started while no server runs is heard within 3 s of one appearing.
+#   - a game started while no server runs is heard within 3 s of one appearing;
+#   - a server that hangs (SIGSTOP) neither stops the frames nor holds up leaving the game.
 # Heard means an RMS over 0.5 s of at least a quarter of the level before the loss.
 #
 # Usage: sound_server.sh VELKARO OUTDIR, from the folder that holds Data.dat.
@@ -144,4 +145,19 @@ heard appeared "$level" "$(seconds_on 3)" || fail "not heard within 3 s of a ser
 grep -q "No sound device" "$out/velkaro.log" || fail "the log does not say the game started without sound"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
+mv "$out/velkaro.log" "$out/velkaro-appeared.log"
+
+# --- a server that hangs -------------------------------------------------------------------
+start_game "$game" windowed 90
+xdotool windowfocus "$window" 2>/dev/null || true
+sleep 3
+kill -STOP "$server_pid"
+sleep 1
+frames_run hung || fail "no new frames while the server hangs"
+# Asked to close (as the desktop does at logout), it leaves within a few seconds.
+asked_at=$(date +%s.%N)
+kill "$game_pid"
+wait_exit 15 "$asked_at"
+echo "server hung: the game runs on and left $elapsed s after it was asked to, code $code"
+kill -CONT "$server_pid"
 echo "PASS"
