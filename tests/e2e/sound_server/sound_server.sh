@@ -2,6 +2,7 @@
 # The real game beside a real sound server (PulseAudio on a private socket, with a null sink
 # whose monitor is recorded), as when PulseAudio or PipeWire restarts or a headset is pulled:
 #   - the menu music is heard, and the game shows in the server's mixer as "Velkaro";
+#   - a new default output (a headset plugged in) takes the game's sound;
 #   - the server is killed (SIGKILL): the game runs on, drawing frames;
 #   - the server is started again: the music is heard again within 3 s;
 #   - a game started while no server runs is heard within 3 s of one appearing;
@@ -108,6 +109,19 @@ echo "before the loss, RMS of each 0.5 s: ${before[*]}"
 level=$(printf '%s\n' "${before[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 [ "${level:-0}" -gt 300 ] || fail "the menu music is not heard before the loss (median RMS ${level:-none})"
 pactl list sink-inputs | grep -q 'application.name = "Velkaro"' || fail "no \"Velkaro\" in the server's mixer"
+
+# sink_of_game: the number of the output the game's sound goes to.
+sink_of_game() { pactl list short sink-inputs | awk 'NR == 1 { print $2 }'; }
+pactl load-module module-null-sink sink_name=headset >/dev/null
+pactl set-default-sink headset
+headset=$(pactl list short sinks | awk '$2 == "headset" { print $1 }')
+for _ in $(seq 30); do
+    [ "$(sink_of_game)" = "$headset" ] && break
+    sleep 0.1
+done
+[ "$(sink_of_game)" = "$headset" ] || fail "the game's sound stayed on the old output after the default changed"
+pactl set-default-sink test_sink
+echo "a new default output took the game's sound"
 
 kill_server
 sleep 2
