@@ -154,6 +154,11 @@ bool decodeMp3(const std::string& bytes, Pcm& pcm, const char* name) {
                 ok = false;
                 break;
             }
+            // Grown by doubling, but never past what an effect may hold.
+            const std::size_t needed = pcm.samples.size() + done / 2;
+            if (needed > pcm.samples.capacity())
+                pcm.samples.reserve(
+                    std::min(std::max(needed, 2 * pcm.samples.capacity()), kMaxEffectPcmBytes / 2));
             pcm.samples.insert(pcm.samples.end(), chunk.begin(), chunk.begin() + done / 2);
         }
         if (result == MPG123_NEW_FORMAT) {
