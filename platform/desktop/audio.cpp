@@ -1,7 +1,6 @@
 // Sound: OpenAL Soft sources are the channels, effects are decoded whole, music is decoded
-// while it plays (see audio.h for the parts). This file owns the device and the shared
-// state. Without a sound device every call still hands out handles and channels keep time
-// on the clock, silently.
+// while it plays (see audio.h for the parts). This file owns the shared state. Without a sound device every
+// call still hands out handles and channels keep time on the clock, silently.
 #include "audio.h"
 
 #include <chrono>
@@ -17,7 +16,7 @@ Audio& audio() {
     return *a;
 }
 
-bool deviceOpen() { return audio().al.context != nullptr; }
+bool deviceOpen() { return audio().mixer != nullptr; }
 
 double clockSeconds() {
     using namespace std::chrono;
@@ -43,15 +42,16 @@ bool loadBytes(const char* filename, std::uint32_t size, std::string& bytes, con
     return false;
 }
 
-void audioStartup() { audio().al.open(logf); }
+void audioStartup() { audio().mixer = outputStart(settings().title); }
 
 void audioShutdown() {
     Audio& a = audio();
     releaseAllChannels();
-    if (!a.al.device) return;
+    if (!a.mixer) return;
     a.sources.deleteAll();
     a.effects.forEach([](HEffect, Effect& e) { deleteEffectBuffer(e); });
-    a.al.close();
+    outputStop();
+    a.mixer = nullptr;
 }
 
 void audioFrame() {
@@ -59,9 +59,9 @@ void audioFrame() {
     a.finished.clear();
     a.channels.forEach([&](HChannel h, Channel& c) {
         if (c.player && deviceOpen()) refillStream(c);
-        if (!c.loop || c.player) {
-            if (isFinished(c)) a.finished.push_back(h);
-        }
+        // A looping channel is never reaped: a looping track that can no longer play stays
+        // silent, and its handle stays the game's until it stops it.
+        if (!c.loop && isFinished(c)) a.finished.push_back(h);
     });
     for (HChannel h : a.finished) releaseChannel(h);
 }

@@ -2,7 +2,8 @@
 // the channels that play them), its limits and the steps one part offers the others.
 // Internal to platform/desktop.
 //
-//   audio.cpp           the device, the per-frame step, pausing everything while away
+//   audio.cpp           the per-frame step, pausing everything while away
+//   audio_output.cpp    the mixer and where its sound goes: a sound server, or nowhere
 //   audio_decode.cpp    MP3 (mpg123) and WAV (SDL) bytes to 16-bit samples
 //   audio_effects.cpp   whole sounds: loading, the cache by name, playing
 //   audio_music.cpp     music: decoding while it plays through a ring of buffers
@@ -99,7 +100,7 @@ struct Channel {
 };
 
 struct Audio {
-    platform::AlDevice al;
+    ALCcontext* mixer = nullptr;  // null without OpenAL mixing: channels keep time on the clock
     platform::AlSources sources;
     std::uint64_t nextSerial = 1;
     platform::NamedCache<Effect> effects;
@@ -112,6 +113,12 @@ struct Audio {
 // run after this one would.
 Audio& audio();
 bool deviceOpen();
+
+// Makes the mixer (current from then on) and starts looking for an output, shown in the
+// system's mixer as `name`; null when OpenAL can't mix or no driver is wanted.
+ALCcontext* outputStart(const std::string& name);
+// Closes the output and the mixer; the channels' sources and buffers are deleted first.
+void outputStop();
 
 // Seconds on a steady clock: channels without a device keep time with it.
 double clockSeconds();

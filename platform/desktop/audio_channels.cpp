@@ -50,14 +50,14 @@ bool isFinished(const Channel& c) {
 }
 
 // A source for a new channel: a free one, a new one, or the one of the oldest finished
-// channel. 0 when every source is busy.
+// channel (never a looping one, whose handle the game keeps). 0 when every source is busy.
 ALuint acquireSource() {
     Audio& a = audio();
     if (const ALuint s = a.sources.take()) return s;
     HChannel oldest = 0;
     std::uint64_t oldestSerial = 0;
     a.channels.forEach([&](HChannel h, Channel& c) {
-        if (c.source && isFinished(c) && (!oldest || c.serial < oldestSerial)) {
+        if (c.source && !c.loop && isFinished(c) && (!oldest || c.serial < oldestSerial)) {
             oldest = h;
             oldestSerial = c.serial;
         }
@@ -209,7 +209,10 @@ void Engine::Channel_SetPos(HChannel channel, float seconds) {
     if (!c->source) return;
     if (c->player) {
         const Stream* s = audio().streams.get(c->stream);
-        if (s) seekStream(*c, static_cast<std::uint64_t>(target * static_cast<double>(s->rate)));
+        // Held far below 2^64 frames (years of music), which the frame count must fit.
+        if (s)
+            seekStream(*c,
+                       static_cast<std::uint64_t>(std::min(target * static_cast<double>(s->rate), 0x1p62)));
         return;
     }
     if (target >= length) {

@@ -41,6 +41,69 @@ std::string boundedRiff(const std::string& bytes) {
     return out;
 }
 
+std::uint16_t read16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// What decoding a (bounded) RIFF file would make, from its headers alone: the bytes SDL
+// holds once it has decoded the samples, and the 16-bit mono or stereo bytes of the
+// sound. ADPCM and A-law/mu-law grow as they are decoded (ADPCM about four times), so
+// this is known before SDL allocates anything. Zeros when the file has no format and
+// data SDL could read; SDL then refuses it itself.
+struct WavSize {
+    std::uint64_t decoded = 0;
+    std::uint64_t sound = 0;
+};
+
+WavSize wavSize(const std::string& bytes) {
+    std::size_t fmt = 0, fmtLength = 0, dataLength = 0;
+    bool data = false;
+    for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
+        const std::size_t length = read32(bytes, pos + 4);
+        if (std::memcmp(bytes.data() + pos, "fmt ", 4) == 0 && length >= 16) {
+            fmt = pos + 8;
+            fmtLength = length;
+        } else if (std::memcmp(bytes.data() + pos, "data", 4) == 0 && !data) {
+            data = true;
+            dataLength = length;
+        }
+        pos += 8 + length + (length & 1);
+    }
+    if (!fmt || !data) return {};
+    std::uint16_t tag = read16(bytes, fmt);
+    const std::uint64_t channels = read16(bytes, fmt + 2);
+    const std::uint64_t blockAlign = read16(bytes, fmt + 12);
+    // WAVE_FORMAT_EXTENSIBLE: the real format leads the sub-format GUID.
+    if (tag == 0xFFFE && fmtLength >= 26) tag = read16(bytes, fmt + 24);
+    if (channels == 0 || blockAlign == 0) return {};
+    std::uint64_t frames = 0;
+    bool grows = false;
+    switch (tag) {
+        case 0x0001:  // PCM
+        case 0x0003:  // float
+            frames = dataLength / blockAlign;
+            break;
+        case 0x0006:  // A-law
+        case 0x0007:  // mu-law
+            frames = dataLength / channels;
+            grows = true;
+            break;
+        case 0x0002:  // Microsoft ADPCM
+        case 0x0011:  // IMA ADPCM
+            if (fmtLength < 20) return {};
+            frames = (dataLength + blockAlign - 1) / blockAlign * read16(bytes, fmt + 18);
+            grows = true;
+            break;
+        default:
+            return {};
+    }
+    WavSize size;
+    size.decoded = grows ? frames * channels * 2 : dataLength;
+    size.sound = frames * std::min<std::uint64_t>(channels, 2) * 2;
+    return size;
+}
+
 }  // namespace
 
 mpg123_handle* newDecoder() {
@@ -91,6 +154,11 @@ bool decodeMp3(const std::string& bytes, Pcm& pcm, const char* name) {
                 ok = false;
                 break;
             }
+            // Grown by doubling, but never past what an effect may hold.
+            const std::size_t needed = pcm.samples.size() + done / 2;
+            if (needed > pcm.samples.capacity())
+                pcm.samples.reserve(
+                    std::min(std::max(needed, 2 * pcm.samples.capacity()), kMaxEffectPcmBytes / 2));
             pcm.samples.insert(pcm.samples.end(), chunk.begin(), chunk.begin() + done / 2);
         }
         if (result == MPG123_NEW_FORMAT) {
@@ -124,6 +192,11 @@ bool isWav(const std::string& bytes) {
 bool decodeWav(const std::string& original, Pcm& pcm, const char* name) {
     if (original.size() > static_cast<std::size_t>(INT_MAX)) return false;
     const std::string bytes = boundedRiff(original);
+    const WavSize size = wavSize(bytes);
+    if (size.decoded > kMaxEffectPcmBytes || size.sound > kMaxEffectPcmBytes) {
+        logf("Sound %s is too long for an effect", name);
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
     SDL_AudioSpec wav;

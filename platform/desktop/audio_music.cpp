@@ -16,6 +16,17 @@ void restartDecoder(StreamPlayer& p) {
     p.ended = false;
 }
 
+// The track has ended, or can't go on (a decoder error, a change of format mid-file): a
+// looping track starts again from its beginning, unless it never produced a frame.
+void endPass(StreamPlayer& p, bool loop, std::size_t produced, std::size_t& restartAt) {
+    if (!loop || p.passFrames == 0) {
+        p.ended = true;
+        return;
+    }
+    restartDecoder(p);
+    restartAt = produced;
+}
+
 // Decodes up to kRingFrames frames into the scratch buffer; loops the track when asked.
 std::size_t decodeStream(StreamPlayer& p, const Stream& s, bool loop, std::size_t& restartAt) {
     const std::size_t frameBytes = 2 * static_cast<std::size_t>(s.channels);
@@ -33,18 +44,14 @@ std::size_t decodeStream(StreamPlayer& p, const Stream& s, bool loop, std::size_
             long rate = 0;
             int channels = 0;
             if (!readFormat(p.decoder, rate, channels) || rate != s.rate || channels != s.channels)
-                p.ended = true;
+                endPass(p, loop, produced, restartAt);
         } else if (result == MPG123_NEED_MORE || result == MPG123_DONE) {
-            if (p.feedPos < s.bytes.size()) {
+            if (p.feedPos < s.bytes.size())
                 feed(p.decoder, s.bytes, p.feedPos);
-            } else if (!loop || p.passFrames == 0) {
-                p.ended = true;
-            } else {
-                restartDecoder(p);
-                restartAt = produced;
-            }
+            else
+                endPass(p, loop, produced, restartAt);
         } else if (result != MPG123_OK) {
-            p.ended = true;
+            endPass(p, loop, produced, restartAt);
         }
     }
     return produced;
@@ -197,9 +204,11 @@ HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
     p->decoder = newDecoder();
     alGetError();
     alGenBuffers(kRingBuffers, p->buffers.data());
-    if (!p->decoder || alGetError() != AL_NO_ERROR) {
+    const bool buffersMade = alGetError() == AL_NO_ERROR;
+    if (!p->decoder || !buffersMade) {
         logf("Can't start music");
         if (p->decoder) mpg123_delete(p->decoder);
+        if (buffersMade) alDeleteBuffers(kRingBuffers, p->buffers.data());
         delete p;
         a.sources.give(c.source);
         return 0;

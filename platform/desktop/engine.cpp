@@ -137,7 +137,10 @@ void Engine::Release() {
     System_Shutdown();
     resourcesShutdown();
     inputCloseDisplay();
-    SDL_Quit();
+    if (outputStuck())
+        SDL_QuitSubSystem(SDL_WasInit(0) & ~SDL_INIT_AUDIO);
+    else
+        SDL_Quit();
     l = Lifetime{};
     settings() = Settings{};
 }

@@ -28,6 +28,9 @@ std::vector<std::string> packFileNames();
 // effects and streams stay freeable afterwards.
 void audioStartup();
 void audioShutdown();
+// A sound server hung while the output was open or being closed: SDL's audio waits on it
+// and must not be quit (it would wait for ever).
+bool outputStuck();
 // Once per frame, before the frame callback: refills music stream buffers, reaps finished
 // channels.
 void audioFrame();

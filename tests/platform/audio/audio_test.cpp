@@ -1,9 +1,12 @@
 // Sound on the desktop engine, read back from OpenAL (the null output device stands in for
 // a sound card and plays in real time).
 #include <AL/al.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +38,11 @@ struct SoundFiles {
         mp3("long", 44100, 1, 1.0);
         mp3("music", 44100, 2, 3.0);
         mp3("loop", 44100, 1, 0.3);
+        // A track whose second half has another sample rate, as two MP3 files joined.
+        mp3("first", 44100, 1, 0.4);
+        mp3("second", 22050, 1, 0.4);
+        fixtures::writeFile(root / "ratechange.mp3",
+                            fixtures::readFile(root / "first.mp3") + fixtures::readFile(root / "second.mp3"));
         fixtures::writeTone(root / "stereo.wav", 44100, 2, 0.2, 440, 0.5);
         fixtures::writeFile(root / "Sub/Nested.mp3", fixtures::readFile(root / "short.mp3"));
         fixtures::writeFile(root / "noise.mp3", fixtures::noise(20000, 11));
@@ -84,6 +92,75 @@ bool runFramesUntil(F done) {
     }
     return done();
 }
+
+// An IMA ADPCM WAV of `blocks` silent mono blocks of 1024 bytes, 2041 samples each: it
+// decodes to four times its size.
+std::string imaAdpcmWav(std::uint32_t blocks) {
+    std::string out;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    const std::uint32_t data = blocks * 1024;
+    out += "RIFF";
+    put(4 + 28 + 8 + data + 8, 4);
+    out += "WAVEfmt ";
+    put(20, 4);
+    for (const std::uint32_t v : {0x11u, 1u}) put(v, 2);
+    put(22050, 4);
+    put(22050 * 1024 / 2041, 4);
+    for (const std::uint32_t v : {1024u, 4u, 2u, 2041u}) put(v, 2);
+    out += "data";
+    put(data, 4);
+    out.append(data, '\0');
+    return out;
+}
+
+// How much SDL has allocated at most since `start`, through its own memory functions.
+struct SdlAllocations {
+    static inline std::atomic<long long> now{0};
+    static inline std::atomic<long long> peak{0};
+    static inline SDL_malloc_func realMalloc;
+    static inline SDL_calloc_func realCalloc;
+    static inline SDL_realloc_func realRealloc;
+    static inline SDL_free_func realFree;
+
+    static void grew(void* block) {
+        if (!block) return;
+        const long long n = now += static_cast<long long>(malloc_usable_size(block));
+        long long p = peak;
+        while (n > p && !peak.compare_exchange_weak(p, n)) {
+        }
+    }
+    static void* countedMalloc(size_t size) {
+        void* block = realMalloc(size);
+        grew(block);
+        return block;
+    }
+    static void* countedCalloc(size_t count, size_t size) {
+        void* block = realCalloc(count, size);
+        grew(block);
+        return block;
+    }
+    static void* countedRealloc(void* block, size_t size) {
+        if (block) now -= static_cast<long long>(malloc_usable_size(block));
+        void* grown = realRealloc(block, size);
+        grew(grown ? grown : block);
+        return grown;
+    }
+    static void countedFree(void* block) {
+        if (block) now -= static_cast<long long>(malloc_usable_size(block));
+        realFree(block);
+    }
+
+    SdlAllocations() {
+        SDL_GetMemoryFunctions(&realMalloc, &realCalloc, &realRealloc, &realFree);
+        SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, countedFree);
+        peak = now.load();
+    }
+    ~SdlAllocations() { SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, realFree); }
+    long long peakGrowth() const { return peak - start; }
+    long long start = now.load();
+};
 
 class Audio : public ::testing::Test {
 protected:
@@ -148,6 +225,34 @@ TEST_F(Audio, BadSoundsGiveZeroAndALogLine) {
         EXPECT_EQ(stream, 0u) << name;
         EXPECT_NE(effectLog.find(name), std::string::npos) << name << ": " << effectLog;
         EXPECT_NE(streamLog.find(name), std::string::npos) << name << ": " << streamLog;
+    }
+}
+
+// An effect that would decode to more than 32 MB is refused from its headers, before SDL
+// decodes (and allocates) anything for it; one that fits still plays.
+TEST_F(Audio, WavTooLongForAnEffectIsRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::uint32_t blocks;
+        bool loads;
+    };
+    // 9,000 blocks are 9 MB of file and 36.7 MB of samples.
+    for (const Case& c : {Case{"adpcm-small.wav", 20, true}, Case{"adpcm-long.wav", 9000, false}}) {
+        fixtures::writeFile(files().root / c.name, imaAdpcmWav(c.blocks));
+        testing::internal::CaptureStderr();
+        SdlAllocations sdl;
+        const HEffect effect = engine->Effect_Load(c.name);
+        const long long grown = sdl.peakGrowth();
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::printf("%s: SDL allocated at most %lld bytes\n", c.name, grown);
+        EXPECT_EQ(effect != 0, c.loads) << c.name << ": " << log;
+        if (c.loads) {
+            EXPECT_EQ(intOf(engine->Effect_Play(effect), AL_SOURCE_STATE), AL_PLAYING) << c.name;
+        } else {
+            EXPECT_NE(log.find("too long for an effect"), std::string::npos) << log;
+            EXPECT_LT(grown, 1 << 20) << c.name << ": SDL decoded it";
+        }
+        engine->Effect_Free(effect);
     }
 }
 
@@ -373,6 +478,33 @@ TEST_F(Audio, MusicLoopsWithoutAGap) {
         last = now;
     }
     EXPECT_GE(wraps, 2);
+    engine->Stream_Free(music);
+}
+
+// A track whose sample rate changes half-way: a looping channel goes round its first part
+// again and keeps playing, a channel that does not loop ends there.
+TEST_F(Audio, MusicWithARateChangeMidFile) {
+    const HStream music = engine->Stream_Load("ratechange.mp3");
+    ASSERT_NE(music, 0u);
+    const HChannel looping = engine->Stream_Play(music, true, 100);
+    const HChannel once = engine->Stream_Play(music, false, 100);
+    ASSERT_NE(looping, 0u);
+    ASSERT_NE(once, 0u);
+    float last = 0.0f;
+    int wraps = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        runFrames(0.02);
+        ASSERT_EQ(intOf(looping, AL_SOURCE_STATE), AL_PLAYING);
+        ASSERT_TRUE(engine->Channel_IsPlaying(looping));
+        const float now = engine->Channel_GetPos(looping);
+        EXPECT_LT(now, 0.45f);
+        if (now < last) ++wraps;
+        last = now;
+    }
+    EXPECT_GE(wraps, 2);
+    EXPECT_FALSE(engine->Channel_IsPlaying(once));
+    EXPECT_EQ(desktop::channelSource(once), 0u) << "the channel that does not loop ended and went";
     engine->Stream_Free(music);
 }
 

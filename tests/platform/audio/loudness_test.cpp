@@ -1,8 +1,5 @@
-// What volumes above 100 sound like: OpenAL Soft's wave-file output (16-bit, mono)
-// records what a sound card would be sent, and the test measures the peaks.
-#include "engine.h"
-#include "fixtures.h"
-
+// What volumes above 100 sound like: SDL's disk output (raw 16-bit stereo) records what a
+// sound card would be sent, and the test measures the peaks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,17 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine.h"
+#include "fixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The samples of a 16-bit PCM WAV file, scaled to -1..1 (the data chunk's declared size
-// is not trusted: the writer fills it in last).
+// Raw 16-bit little-endian samples, scaled to -1..1.
 std::vector<float> readPcm16(const std::string& file) {
     std::vector<float> samples;
-    const std::size_t data = file.find("data");
-    if (data == std::string::npos) return samples;
-    for (std::size_t i = data + 8; i + 1 < file.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < file.size(); i += 2) {
         const auto lo = static_cast<unsigned char>(file[i]);
         const auto hi = static_cast<unsigned char>(file[i + 1]);
         const auto u = static_cast<std::uint16_t>(lo | hi << 8);
@@ -60,13 +57,9 @@ std::vector<Burst> bursts(const std::vector<float>& samples, std::size_t gap) {
 
 TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     const fs::path root = fixtures::makeTempFolder();
-    const fs::path output = root / "out.wav";
-    fixtures::writeFile(root / "alsoft.conf", "[general]\nchannels = mono\nsample-type = int16\n"
-                                              "frequency = 44100\n[wave]\nfile = " +
-                                                  output.string() + "\n");
-    // Read by OpenAL Soft when it starts, which is in System_Initiate below.
-    setenv("ALSOFT_CONF", (root / "alsoft.conf").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    const fs::path output = root / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     fixtures::writeTone(root / "half.wav", 44100, 1, 0.2, 441, 0.5);
     fixtures::writeTone(root / "loud.wav", 44100, 1, 0.2, 441, 0.9);
 
@@ -77,7 +70,11 @@ TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     const HEffect loud = engine->Effect_Load((root / "loud.wav").c_str());
     ASSERT_NE(half, 0u);
     ASSERT_NE(loud, 0u);
-    const std::pair<HEffect, int> plays[] = {{half, 100}, {half, 130}, {loud, 100}, {loud, 130}};
+    // The output opens beside the game; its file appears when it does.
+    for (int i = 0; i < 500 && !fs::exists(output); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(output)) << "no output within 5 s";
+    const std::pair<HEffect, int> plays[] = {{half, 100}, {half, 130}, {loud, 100}, {loud, 200}};
     for (const auto& [effect, volume] : plays) {
         engine->Effect_PlayEx(effect, volume);
         std::this_thread::sleep_for(std::chrono::milliseconds(450));
@@ -88,12 +85,13 @@ TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     const std::vector<Burst> b = bursts(readPcm16(fixtures::readFile(output)), 4410);
     ASSERT_EQ(b.size(), 4u);
     for (std::size_t i = 0; i < b.size(); ++i)
-        std::printf("burst %zu, volume %d: peak %.4f, %zu of %zu samples at full scale\n", i,
-                    plays[i].second, b[i].peak, b[i].atFullScale, b[i].samples);
+        std::printf("burst %zu, volume %d: peak %.4f, %zu of %zu samples at full scale\n", i, plays[i].second,
+                    b[i].peak, b[i].atFullScale, b[i].samples);
     // Half scale at 130 comes out 1.3 times as loud as at 100.
     EXPECT_NEAR(b[1].peak / b[0].peak, 1.3f, 0.03f);
-    // 0.9 at 130 would reach 1.17: it is not quieter than at 100, and it is held within full
-    // scale rather than clipped (a clipped sine would sit at full scale a third of the time).
+    // A centred sound reaches each of the two speakers at 0.6 of its level, so 0.9 at 200
+    // would reach 1.07: it is not quieter than at 100, and it is held within full scale
+    // rather than clipped (a clipped sine would sit at full scale a good part of the time).
     EXPECT_GE(b[3].peak, b[2].peak);
     EXPECT_LT(b[3].atFullScale, b[3].samples / 100);
     fs::remove_all(root);
