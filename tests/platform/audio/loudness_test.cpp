@@ -1,8 +1,5 @@
 // What volumes above 100 sound like: OpenAL Soft's wave-file output (16-bit, mono)
 // records what a sound card would be sent, and the test measures the peaks.
-#include "engine.h"
-#include "fixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +9,9 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "engine.h"
+#include "fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +61,10 @@ std::vector<Burst> bursts(const std::vector<float>& samples, std::size_t gap) {
 TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     const fs::path root = fixtures::makeTempFolder();
     const fs::path output = root / "out.wav";
-    fixtures::writeFile(root / "alsoft.conf", "[general]\nchannels = mono\nsample-type = int16\n"
-                                              "frequency = 44100\n[wave]\nfile = " +
-                                                  output.string() + "\n");
+    fixtures::writeFile(root / "alsoft.conf",
+                        "[general]\nchannels = mono\nsample-type = int16\n"
+                        "frequency = 44100\n[wave]\nfile = " +
+                            output.string() + "\n");
     // Read by OpenAL Soft when it starts, which is in System_Initiate below.
     setenv("ALSOFT_CONF", (root / "alsoft.conf").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -73,8 +74,12 @@ TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     Engine* engine = engineCreate(ENGINE_VERSION);
     engine->System_SetState(STATE_WINDOWED, true);
     ASSERT_TRUE(engine->System_Initiate());
-    const HEffect half = engine->Effect_Load((root / "half.wav").c_str());
-    const HEffect loud = engine->Effect_Load((root / "loud.wav").c_str());
+    // Data names are relative to the game's folders: an absolute one is refused.
+    const fs::path previous = fs::current_path();
+    fs::current_path(root);
+    const HEffect half = engine->Effect_Load("half.wav");
+    const HEffect loud = engine->Effect_Load("loud.wav");
+    fs::current_path(previous);
     ASSERT_NE(half, 0u);
     ASSERT_NE(loud, 0u);
     const std::pair<HEffect, int> plays[] = {{half, 100}, {half, 130}, {loud, 100}, {loud, 130}};
@@ -88,8 +93,8 @@ TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     const std::vector<Burst> b = bursts(readPcm16(fixtures::readFile(output)), 4410);
     ASSERT_EQ(b.size(), 4u);
     for (std::size_t i = 0; i < b.size(); ++i)
-        std::printf("burst %zu, volume %d: peak %.4f, %zu of %zu samples at full scale\n", i,
-                    plays[i].second, b[i].peak, b[i].atFullScale, b[i].samples);
+        std::printf("burst %zu, volume %d: peak %.4f, %zu of %zu samples at full scale\n", i, plays[i].second,
+                    b[i].peak, b[i].atFullScale, b[i].samples);
     // Half scale at 130 comes out 1.3 times as loud as at 100.
     EXPECT_NEAR(b[1].peak / b[0].peak, 1.3f, 0.03f);
     // 0.9 at 130 would reach 1.17: it is not quieter than at 100, and it is held within full
