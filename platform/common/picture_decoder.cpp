@@ -18,8 +18,8 @@ namespace {
 // at 8 bits a channel, needs at most about 50 MB at once (the inflated rows and the RGBA
 // pixels); a 16-bit picture that large is refused.
 constexpr std::size_t kDecoderMemoryLimit = 64u << 20;
-std::size_t decoderBytes = 0;
-bool decoderRefused = false;  // the last decode asked for more than the limit
+std::size_t decoderBytes = 0;  // live blocks of the decoder; the engines decode on their one thread
+bool decoderRefused = false;   // the last decode asked for more than the limit
 
 // Each block carries its size in front, so that realloc and free know what they give back.
 struct alignas(std::max_align_t) BlockHeader {

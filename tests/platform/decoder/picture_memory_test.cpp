@@ -57,7 +57,7 @@ Bytes deflatedZeros(int megabytes) {
     return stream;
 }
 
-// A 1 x 1 RGBA PNG whose image data is `inflated`: either the one real row or a bomb.
+// A 1 x 1 RGBA PNG around the zlib stream of its image data: the one real row or a bomb.
 Bytes pngOf(const Bytes& zlibData) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
