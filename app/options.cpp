@@ -1,7 +1,8 @@
 #include "app/options.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "services.h"
 
 namespace app {
 namespace {
@@ -22,22 +23,8 @@ constexpr const char* kUsage =
     "menu, and the right or left trigger or shoulder makes a planet faster or slower.\n"
     "The keys, the gamepad and the files the game reads: man 6 velkaro\n";
 
-// The argument as the one line of a message: bytes that would move the terminal's cursor
-// or start another line are written as \xNN.
-std::string quoted(std::string_view argument) {
-    std::string out = "'";
-    for (const char c : argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
+// The argument as the one line of a message, in quotes.
+std::string quoted(std::string_view argument) { return "'" + platform::printable(argument) + "'"; }
 
 Options misuse(std::string problem) {
     Options options;

@@ -87,10 +87,15 @@ BitmapFont::BitmapFont(const char* filename)
 
 BitmapFont::~BitmapFont() {
     for (Sprite* glyph : glyphs) delete glyph;
+    engine->Texture_Free(texture);
     engine->Release();
 }
 
 bool BitmapFont::readBitmapLine(const char* filename, const char* line) {
+    // The font holds one texture, which every glyph draws from: a later Bitmap line is
+    // ignored. Loaded in its place, it would leave the earlier glyphs on a texture the font
+    // no longer holds.
+    if (texture) return true;
     char name[LineBufferSize];
     if (std::sscanf(line, "Bitmap = %255s", name) != 1) return true;
     const char* separator = std::strrchr(filename, '\\');

@@ -42,7 +42,8 @@ public:
     std::uint32_t color;
 
 private:
-    // Returns false when reading must stop (the texture could not be loaded).
+    // Returns false when reading must stop (the texture could not be loaded). Only the first
+    // Bitmap line that names a texture counts.
     bool readBitmapLine(const char* filename, const char* line);
     void readCharLine(const char* line);
     // c itself when it has a glyph, otherwise the question mark.

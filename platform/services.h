@@ -1,8 +1,10 @@
-// Process-wide services the game uses outside the engine: the millisecond tick count and
-// the game's own pseudo-random generator.
+// Process-wide services the game uses outside the engine: the millisecond tick count, the
+// game's own pseudo-random generator, and text made safe for a message line.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,5 +17,9 @@ std::uint32_t tickCount();
 constexpr int RAND_LIMIT = 32767;
 void srand(std::uint32_t seed);
 int rand();
+
+// The text as part of one line of a message: bytes that would move a terminal's cursor or
+// start another line (below 0x20, and 0x7F) are written as \xNN.
+std::string printable(std::string_view text);
 
 }  // namespace platform

@@ -103,11 +103,20 @@ build_fuzzers() {
     cmake --build "$dir" -j "$(nproc)" --target velkaro_fuzzers "$@"
 }
 
-# run_fuzzers DIR SECONDS: runs each fuzz/NAME target for SECONDS on its seed corpus
-# fuzz/NAME/corpus. New inputs go to DIR/corpus/NAME and crashes to DIR/artifacts, never into
-# the repository. Fails when a fuzzer finds a crash.
+# fuzz_limits NAME: libFuzzer's limits for the target fuzz/NAME. Memory is bounded for every
+# target, so that an input making a loader allocate far more than the largest real asset needs
+# (a decompression bomb) is a finding: no block above 128 MB, no more than 512 MB in all. The
+# picture and sound loaders take inputs up to 2 MB, so that a bomb fits.
+fuzz_limits() {
+    echo "-rss_limit_mb=512 -malloc_limit_mb=128"
+    case $1 in texture | effect | stream) echo "-max_len=2097152" ;; esac
+}
+
+# run_fuzzers DIR SECONDS [RUNS]: runs each fuzz/NAME target for SECONDS (or RUNS executions,
+# whichever ends first) on its seed corpus fuzz/NAME/corpus. New inputs go to DIR/corpus/NAME
+# and crashes to DIR/artifacts, never into the repository. Fails when a fuzzer finds a crash.
 run_fuzzers() {
-    local dir=$1 seconds=$2 corpus name log
+    local dir=$1 seconds=$2 runs=${3:--1} corpus name log
     mkdir -p "$dir/artifacts"
     for corpus in "$ROOT"/fuzz/*/corpus; do
         name=$(basename "$(dirname "$corpus")")
@@ -115,8 +124,9 @@ run_fuzzers() {
         mkdir -p "$dir/corpus/$name"
         log="$dir/${name}_fuzz.log"
         echo "-- ${name}_fuzz for ${seconds}s (log: $log)"
-        if ! "$dir/fuzz/$name/${name}_fuzz" "$dir/corpus/$name" "$corpus" -max_total_time="$seconds" \
-            -artifact_prefix="$dir/artifacts/${name}-" -print_final_stats=1 >"$log" 2>&1; then
+        # shellcheck disable=SC2046 # the limits are separate words
+        if ! "$dir/fuzz/$name/${name}_fuzz" "$dir/corpus/$name" "$corpus" -max_total_time="$seconds" -runs="$runs" \
+            $(fuzz_limits "$name") -artifact_prefix="$dir/artifacts/${name}-" -print_final_stats=1 >"$log" 2>&1; then
             grep -E 'ERROR|SUMMARY|Test unit written' "$log" || tail -n 20 "$log"
             return 1
         fi

@@ -1,7 +1,9 @@
 // Storage for engine objects addressed by 32-bit handles: the low 20 bits are a slot index
 // plus one, the high 12 bits the slot's generation. Freeing a slot bumps its generation, so
-// a stale handle no longer matches and is ignored instead of reaching a newer object.
-// Handle 0 is never issued.
+// a stale handle no longer matches and is ignored instead of reaching a newer object. A slot
+// whose generation has run through every value is retired, never used again: a wrapped
+// generation would let a handle from thousands of reuses ago match a newer object. Handle 0
+// is never issued.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ public:
         Slot& s = slots_[index];
         s.object = std::move(object);
         s.used = true;
+        ++live_;
         return makeHandle(index, s.generation);
     }
 
@@ -49,7 +52,9 @@ public:
         Slot& s = slots_[index];
         s.object = T{};
         s.used = false;
-        s.generation = (s.generation + 1) & kGenerationMask;
+        --live_;
+        if (s.generation == kGenerationMask) return true;  // retired
+        ++s.generation;
         free_.push_back(index);
         return true;
     }
@@ -61,7 +66,7 @@ public:
             if (slots_[i].used) f(makeHandle(i, slots_[i].generation), slots_[i].object);
     }
 
-    std::size_t size() const { return slots_.size() - free_.size(); }
+    std::size_t size() const { return live_; }
 
     void clear() {
         for (std::uint32_t i = 0; i < slots_.size(); ++i)
@@ -79,6 +84,7 @@ private:
     }
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
+    std::size_t live_ = 0;
 };
 
 }  // namespace platform

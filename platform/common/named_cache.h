@@ -2,6 +2,12 @@
 // of the object already there with one more reference, so a game that makes a body every
 // few seconds never reads or decodes its files twice. The last reference given back removes
 // the object. Objects loaded from memory have no name and are never shared.
+//
+// A name that failed to load is remembered, so that a body made every few seconds does not
+// read, decode and log a missing or broken file again each time: a loader asks failed(name)
+// first and gives up at once. Nothing needs to report the failure: a name looked up in vain
+// by take() and then not stored by add() is one whose load failed. A pack attached since may
+// hold the file, so the failure counts only while the data folders stay as they were.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/engine_io.h"
 #include "common/handle_pool.h"
 
 namespace platform {
@@ -28,7 +35,10 @@ public:
     std::uint32_t take(const std::string& name) {
         if (name.empty()) return 0;
         const auto found = byName_.find(name);
-        if (found == byName_.end()) return 0;
+        if (found == byName_.end()) {
+            tried_[name] = dataFoldersVersion();
+            return 0;
+        }
         ++pool_.get(found->second)->references;
         return found->second;
     }
@@ -37,8 +47,17 @@ public:
     // 0 when the pool is full.
     std::uint32_t add(T object, const std::string& name) {
         const std::uint32_t handle = pool_.add(Entry{std::move(object), name, 1});
-        if (handle && !name.empty()) byName_[name] = handle;
+        if (handle && !name.empty()) {
+            byName_[name] = handle;
+            tried_.erase(name);
+        }
         return handle;
+    }
+
+    // Whether `name` was looked up before, not found and then not loaded.
+    bool failed(const std::string& name) const {
+        const auto found = tried_.find(name);
+        return found != tried_.end() && found->second == dataFoldersVersion();
     }
 
     // The object of a live handle, or null.
@@ -65,10 +84,11 @@ public:
         pool_.forEach([&f](std::uint32_t handle, Entry& e) { f(handle, e.object); });
     }
 
-    // Forgets every object at once (their resources are gone with the device).
+    // Forgets every object and every failed name at once (the engine shuts down).
     void clear() {
         pool_.clear();
         byName_.clear();
+        tried_.clear();
     }
 
     std::size_t size() const { return pool_.size(); }
@@ -81,6 +101,9 @@ private:
     };
     HandlePool<Entry> pool_;
     std::unordered_map<std::string, std::uint32_t> byName_;
+    // Names looked up in vain, with the data folders' version then; those still here at the
+    // next look-up failed to load.
+    std::unordered_map<std::string, std::uint64_t> tried_;
 };
 
 }  // namespace platform

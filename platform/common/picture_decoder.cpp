@@ -4,9 +4,68 @@
 #include "common/picture_decoder.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+namespace platform {
+namespace {
+
+// The decoder grows its buffers to whatever a file's compressed data inflates to: a 1 x 1 PNG
+// can inflate to gigabytes. Its memory goes through these functions instead, which keep the
+// blocks of one decode together within this limit. The largest picture we accept, 2048 a side
+// at 8 bits a channel, needs at most about 50 MB at once (the inflated rows and the RGBA
+// pixels); a 16-bit picture that large is refused.
+constexpr std::size_t kDecoderMemoryLimit = 64u << 20;
+std::size_t decoderBytes = 0;  // live blocks of the decoder; the engines decode on their one thread
+bool decoderRefused = false;   // the last decode asked for more than the limit
+
+// Each block carries its size in front, so that realloc and free know what they give back.
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+};
+
+void* decoderAllocate(std::size_t size) {
+    if (size > kDecoderMemoryLimit - decoderBytes) {
+        decoderRefused = true;
+        return nullptr;
+    }
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header) return nullptr;
+    header->size = size;
+    decoderBytes += size;
+    return header + 1;
+}
+
+void decoderFree(void* block) {
+    if (!block) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    decoderBytes -= header->size;
+    std::free(header);
+}
+
+void* decoderReallocate(void* block, std::size_t size) {
+    if (!block) return decoderAllocate(size);
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    const std::size_t old = header->size;
+    if (size > old && size - old > kDecoderMemoryLimit - decoderBytes) {
+        decoderRefused = true;
+        return nullptr;
+    }
+    auto* grown = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
+    if (!grown) return nullptr;
+    grown->size = size;
+    decoderBytes = decoderBytes - old + size;
+    return grown + 1;
+}
+
+}  // namespace
+}  // namespace platform
+
+#define STBI_MALLOC(size) platform::decoderAllocate(size)
+#define STBI_REALLOC(block, size) platform::decoderReallocate(block, size)
+#define STBI_FREE(block) platform::decoderFree(block)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -44,6 +103,7 @@ bool pngChunksFit(const unsigned char* bytes, std::size_t size) {
 
 bool refuseBadChunks(const unsigned char* bytes, std::size_t size) {
     ownFailure = nullptr;
+    decoderRefused = false;
     if (pngChunksFit(bytes, size)) return false;
     ownFailure = "a PNG chunk runs past the end of the file";
     return true;
@@ -75,6 +135,7 @@ void freePicture(Picture& picture) {
 
 const char* pictureFailure() {
     if (ownFailure) return ownFailure;
+    if (decoderRefused) return "it needs more than 64 MB to decode";
     const char* reason = stbi_failure_reason();
     return reason ? reason : "unknown";
 }

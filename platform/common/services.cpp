@@ -1,6 +1,7 @@
 #include "services.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -19,6 +20,22 @@ void srand(std::uint32_t seed) { randState = seed; }
 int rand() {
     randState = randState * 1103515245u + 12345u;
     return static_cast<int>((randState / 65536u) % 32768u);
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

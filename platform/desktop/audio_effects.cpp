@@ -44,6 +44,7 @@ HEffect Engine::Effect_Load(const char* filename, std::uint32_t size) {
     std::string key;
     if (!size) {
         key = platform::normaliseName(filename);
+        if (a.effects.failed(key)) return 0;  // logged when it failed
         if (const std::uint32_t cached = a.effects.take(key)) return cached;
     }
     std::string bytes;

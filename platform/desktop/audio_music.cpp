@@ -152,6 +152,7 @@ HStream Engine::Stream_Load(const char* filename, std::uint32_t size) {
     std::string key;
     if (!size) {
         key = platform::normaliseName(filename);
+        if (a.streams.failed(key)) return 0;  // logged when it failed
         if (const std::uint32_t cached = a.streams.take(key)) return cached;
     }
     Stream s;

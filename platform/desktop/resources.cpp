@@ -1,6 +1,7 @@
 // Files and packs. Packs are ZIP archives read by PhysicsFS; plain files are read from the
 // working folder, then beside the executable, then from the installed data folder. Every
-// read is bounded: a pack is data we did not write and may be truncated or hostile.
+// read is bounded and every name stays inside those places: a pack is data we did not write
+// and may be truncated or hostile.
 #include <physfs.h>
 
 #include <algorithm>
@@ -20,9 +21,7 @@
 namespace desktop {
 namespace {
 
-// Larger files are refused: no asset of the game comes near it, and a pack entry claiming
-// gigabytes must not exhaust memory.
-constexpr std::size_t kMaxResourceBytes = 64u << 20;
+using platform::kMaxResourceBytes;
 constexpr std::size_t kReadChunk = 64u << 10;
 
 const char* physfsError() { return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
@@ -106,35 +105,6 @@ bool readFromPacks(const std::string& name, std::string& bytes) {
     return ok;
 }
 
-bool readPlainFile(const std::filesystem::path& path, std::string& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bytes.clear();
-    bool ok = true;
-    char chunk[kReadChunk];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (bytes.size() + got > kMaxResourceBytes) {
-            logf("%s is larger than %zu bytes; not loaded", path.c_str(), kMaxResourceBytes);
-            ok = false;
-            break;
-        }
-        bytes.append(chunk, got);
-        if (got < sizeof chunk) {
-            if (std::ferror(file)) {
-                logf("Can't read %s", path.c_str());
-                ok = false;
-            }
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok) bytes.clear();
-    return ok;
-}
-
 // A read-only PhysicsFS stream over bytes in memory. Each duplicate (PhysicsFS makes one
 // per open file) shares the bytes; the last one destroyed frees them. PHYSFS_mountMemory is
 // not used: this PhysicsFS never frees its buffer when the pack is unmounted.
@@ -198,16 +168,16 @@ void resourcesStartup() { ensureFileSystem(); }
 
 void resourcesShutdown() {
     if (PHYSFS_isInit()) PHYSFS_deinit();
+    platform::dataFoldersChanged();
 }
 
 bool readResource(const std::string& name, std::string& bytes) {
     const std::string path = normalise(name);
-    if (path.empty()) return false;
+    if (!platform::staysInsideDataFolders(path)) return false;
     if (readFromPacks(path, bytes)) return true;
-    if (readPlainFile(path, bytes)) return true;
-    if (path.front() != '/')
-        for (const std::filesystem::path& folder : fallbackFolders())
-            if (readPlainFile(folder / path, bytes)) return true;
+    if (platform::readPlainFile(path, bytes, logf)) return true;
+    for (const std::filesystem::path& folder : fallbackFolders())
+        if (platform::readPlainFile(folder / path, bytes, logf)) return true;
     return false;
 }
 
@@ -215,7 +185,10 @@ bool mountPackMemory(const std::string& name, const void* bytes, std::size_t siz
     if (!ensureFileSystem() || name.empty() || !bytes || size == 0) return false;
     PHYSFS_Io* io = newMemoryIo(std::make_shared<const std::string>(static_cast<const char*>(bytes), size));
     // On success PhysicsFS destroys the stream when the pack is unmounted.
-    if (PHYSFS_mountIo(io, name.c_str(), nullptr, 1)) return true;
+    if (PHYSFS_mountIo(io, name.c_str(), nullptr, 1)) {
+        platform::dataFoldersChanged();
+        return true;
+    }
     logf("Pack %s is not a readable archive: %s", name.c_str(), physfsError());
     memoryDestroy(io);
     return false;
@@ -280,6 +253,7 @@ bool Engine::Resource_AttachPack(const char* filename, const char* password) {
         desktop::logf("Pack %s is not a readable archive: %s", found.c_str(), desktop::physfsError());
         return false;
     }
+    platform::dataFoldersChanged();
     return true;
 }
 

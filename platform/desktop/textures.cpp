@@ -70,6 +70,7 @@ HTexture Engine::Texture_Load(const char* filename, std::uint32_t size, bool mip
     }
     if (size != 0) return desktop::create(reinterpret_cast<const unsigned char*>(filename), size, mipmap, "");
     const std::string name = platform::normaliseName(filename);
+    if (textures().failed(name)) return 0;  // logged when it failed
     if (const HTexture cached = textures().take(name)) return cached;
     std::string bytes;
     if (!desktop::readResource(name, bytes)) {

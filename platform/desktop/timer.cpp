@@ -1,8 +1,10 @@
 // Frame timing: the frame cap waits until a whole period has passed since the previous
-// frame began, so the measured frame time handed to the game is never shorter than it.
+// frame began, so the measured frame time handed to the game is never shorter than it; a
+// stall is handed over as the longest frame the game takes.
 #include <chrono>
 #include <thread>
 
+#include "common/frame_time.h"
 #include "core.h"
 
 namespace desktop {
@@ -66,7 +68,8 @@ void timerWaitForFrame() {
         waitUntil(t.frameStart + period);
     }
     const Uint64 now = SDL_GetPerformanceCounter();
-    t.delta = static_cast<float>(static_cast<double>(now - t.frameStart) / static_cast<double>(t.frequency));
+    t.delta =
+        platform::gameFrameTime(static_cast<double>(now - t.frameStart) / static_cast<double>(t.frequency));
     t.frameStart = now;
     ++t.framesThisSecond;
     if (now - t.secondStart >= t.frequency) {

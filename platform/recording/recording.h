@@ -4,11 +4,11 @@
 // (relative to the working folder) or from in-memory fixtures added with addFile.
 #pragma once
 
-#include "engine.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine.h"
 
 namespace rec {
 
@@ -21,21 +21,21 @@ struct Line {
 // One drawing call, in the order made.
 struct Draw {
     enum Kind { QuadDraw, LineDraw, BeginScene, Clear, EndScene } kind;
-    Quad quad;      // QuadDraw
-    Line line;      // LineDraw
+    Quad quad;            // QuadDraw
+    Line line;            // LineDraw
     std::uint32_t color;  // Clear
 };
 
 // One sound call, in the order made (calls on handle 0 are recorded too, with their 0).
 struct SoundCall {
-    std::string op;          // "Effect_Play", "Effect_PlayEx", "Stream_Play", "Channel_Pause", ...
-    std::uint32_t handle;    // effect, stream or channel the call was made on
-    int volume = 0;          // Effect_PlayEx, Stream_Play, Channel_SetVolume
-    int pan = 0;             // Effect_PlayEx, Channel_SetPanning
-    float pitch = 0.0f;      // Effect_PlayEx, Channel_SetPitch
-    bool loop = false;       // Effect_PlayEx, Stream_Play
-    float pos = 0.0f;        // Channel_SetPos
-    HChannel result = 0;     // the channel a play call returned
+    std::string op;        // "Effect_Play", "Effect_PlayEx", "Stream_Play", "Channel_Pause", ...
+    std::uint32_t handle;  // effect, stream or channel the call was made on
+    int volume = 0;        // Effect_PlayEx, Stream_Play, Channel_SetVolume
+    int pan = 0;           // Effect_PlayEx, Channel_SetPanning
+    float pitch = 0.0f;    // Effect_PlayEx, Channel_SetPitch
+    bool loop = false;     // Effect_PlayEx, Stream_Play
+    float pos = 0.0f;      // Channel_SetPos
+    HChannel result = 0;   // the channel a play call returned
 };
 
 // What a channel looks like now.
@@ -87,13 +87,13 @@ void finishEffects();
 // Forgets channels that have stopped, as the real engine reaps finished ones, so that a
 // long run keeps the recording's own memory flat.
 void forgetStoppedChannels();
-int liveResourceBlocks();    // Resource_Load blocks not yet freed
+int liveResourceBlocks();  // Resource_Load blocks not yet freed
 std::vector<std::string> packs();
 
 // Fixtures.
 void addFile(const std::string& name, std::vector<std::uint8_t> bytes);  // '\' or '/' both fine
-void addTexture(const std::string& name, int width, int height);        // a picture of that size
-void addSound(const std::string& name);                                 // an effect or stream that loads
+void addTexture(const std::string& name, int width, int height);         // a picture of that size
+void addSound(const std::string& name);                                  // an effect or stream that loads
 void setInitiateResult(bool ok);
 // false: only fixtures load, the real file system is never read (fuzzers feed hostile names).
 // reset() turns it back on.
@@ -105,8 +105,8 @@ void setKey(int key, bool down);
 void setMouse(float x, float y);
 void setWheel(int notches);
 
-// Frame times returned by Timer_GetDelta, in order; when the queue is empty the last value
-// given (initially 0.01) repeats.
+// Frame times returned by Timer_GetDelta, in order, capped at 0.25 s as the real engines
+// cap a stall; when the queue is empty the last value given (initially 0.01) repeats.
 void queueFrameTimes(const std::vector<float>& times);
 void setFrameTime(float dt);
 // Values returned by Random_Float, in order; when the queue is empty the engine's own

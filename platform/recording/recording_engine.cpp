@@ -1,9 +1,5 @@
 // The recording engine: records calls, answers from scripted state, never opens a window
 // or a sound device.
-#include "recording.h"
-
-#include "common/engine_random.h"
-
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -16,6 +12,10 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+
+#include "common/engine_random.h"
+#include "common/frame_time.h"
+#include "recording.h"
 
 namespace {
 
@@ -470,7 +470,8 @@ float Engine::Timer_GetDelta() {
         s.frameTimes.pop_front();
     }
     s.time += s.frameTime;
-    return s.frameTime;
+    // Handed over as the real engines do: a scripted stall is capped like a measured one.
+    return platform::gameFrameTime(s.frameTime);
 }
 
 int Engine::Timer_GetFPS() { return state().frameTime > 0 ? static_cast<int>(1.0f / state().frameTime) : 0; }

@@ -337,6 +337,7 @@ std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
     std::string key;
     if (!size) {
         key = cacheKey(filename, music);
+        if (a.sounds.failed(key)) return 0;  // logged when it failed
         if (const std::uint32_t cached = a.sounds.take(key)) return cached;
     }
     std::string bytes;

@@ -13,6 +13,7 @@
 
 #include "common/engine_io.h"
 #include "common/engine_random.h"
+#include "common/frame_time.h"
 #include "web.h"
 
 namespace web {
@@ -127,7 +128,7 @@ void waitForFrame() {
         web_sleep(remaining > 2.0 ? remaining - 1.5 : 0.0);
         now = emscripten_get_now();
     } while (now - t.frameStartMs < periodMs);
-    t.delta = static_cast<float>((now - t.frameStartMs) / 1000.0);
+    t.delta = platform::gameFrameTime((now - t.frameStartMs) / 1000.0);
     t.frameStartMs = now;
     ++t.framesThisSecond;
     if (now - t.secondStartMs >= 1000.0) {

@@ -187,7 +187,9 @@ TEST_F(ProgramTest, StarsDriftWithTheFrameTime) {
         rec::queueFrameTimes(times);
         rec::setMaxFrames(static_cast<long>(times.size()));
         app::run(*game);
-        const double total = std::accumulate(times.begin(), times.end(), 0.0);
+        // A frame over a quarter of a second reaches the game as one (the 0.5 s one here).
+        const double total = std::accumulate(times.begin(), times.end(), 0.0,
+                                             [](double sum, float t) { return sum + std::min(t, 0.25f); });
         const Backdrop& backdrop = app::backdrop();
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(backdrop.starsQuad.v[i].tx, texCorners[i][0] + 0.05 * total, 1e-4) << total;
@@ -199,6 +201,38 @@ TEST_F(ProgramTest, StarsDriftWithTheFrameTime) {
         EXPECT_NEAR(backdrop.starsQuad.v[1].tx - backdrop.starsQuad.v[0].tx, 1.0, 1e-4);
         EXPECT_NEAR(backdrop.starsQuad.v[3].ty - backdrop.starsQuad.v[0].ty, 1.0, 1e-4);
     }
+}
+
+// A stall of an hour (a suspended laptop) in the middle of a game at multiplier 0.3: the
+// engine hands it over as a quarter of a second, so the game neither jumps twelve minutes
+// ahead and wins, nor moves its multiplier by more than a quarter second's worth.
+TEST_F(ProgramTest, AnHourLongFrameCountsAsAQuarterSecond) {
+    struct Seen {
+        Game* game;
+        float multiplier = 0.0f;
+        float days = 0.0f;
+    } seen{game.get()};
+    rec::setFrameHook(
+        [](long frame, void* user) {
+            auto& s = *static_cast<Seen*>(user);
+            if (frame == 0) {
+                s.game->screen = Play;
+                s.game->timeMultiplier = 0.3f;
+            } else {
+                s.multiplier = s.game->timeMultiplier;
+                s.days = s.game->days;
+            }
+        },
+        &seen);
+    rec::queueFrameTimes({0.01f, 3600.0f});
+    rec::setMaxFrames(2);
+    app::run(*game);
+    ASSERT_EQ(game->screen, Play);
+    EXPECT_NE(game->playState, Won);
+    EXPECT_FALSE(game->hasWon);
+    EXPECT_NEAR(game->timeMultiplier - seen.multiplier, 0.25 / 1000.0, 1e-6);
+    // Days pass at 25 a game second, counted twice a frame.
+    EXPECT_NEAR(game->days - seen.days, 2 * 25 * 0.3 * 0.25, 0.01);
 }
 
 // Down, Down, Enter in the menu: Exit. The frame in which the game asks to quit ends the

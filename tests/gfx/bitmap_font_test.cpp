@@ -128,10 +128,29 @@ TEST_F(BitmapFontTest, BitmapLineWithoutANameIsIgnored) {
 }
 
 TEST_F(BitmapFontTest, AFailingTextureStopsTheReading) {
-    auto f = load("Bitmap=font.png\nChar=41,2,0,14,28,-1,1\nBitmap=missing.png\nChar=42,2,0,14,28,-1,1\n");
+    auto f = load("Char=41,2,0,14,28,-1,1\nBitmap=missing.png\nChar=42,2,0,14,28,-1,1\n");
     EXPECT_EQ(f->texture, 0u);
     EXPECT_NE(f->glyphs[0x41], nullptr);
     EXPECT_EQ(f->glyphs[0x42], nullptr);
+}
+
+// The font holds the texture of its first Bitmap line; later ones load nothing, whether
+// their picture exists or not, and every glyph draws from the one texture. The font gives it
+// back when it goes.
+TEST_F(BitmapFontTest, OneTextureHeldAndFreed) {
+    rec::addTexture("Font/other.png", 64, 64);
+    for (const char* second : {"other.png", "missing.png"}) {
+        SCOPED_TRACE(second);
+        auto f = load(std::string("Bitmap=font.png\nChar=41,2,0,14,28,-1,1\nBitmap=") + second +
+                      "\nChar=42,2,0,14,28,-1,1\n");
+        ASSERT_NE(f->texture, 0u);
+        ASSERT_NE(f->glyphs[0x42], nullptr);
+        EXPECT_EQ(f->glyphs[0x41]->quad.tex, f->texture);
+        EXPECT_EQ(f->glyphs[0x42]->quad.tex, f->texture);
+        EXPECT_EQ(rec::liveTextures(), 1u);
+        f.reset();
+        EXPECT_EQ(rec::liveTextures(), 0u) << "no texture left behind";
+    }
 }
 
 TEST_F(BitmapFontTest, OverlongTexturePathIsRefused) {

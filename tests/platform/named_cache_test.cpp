@@ -69,6 +69,32 @@ TEST(NamedCache, ClearForgetsEveryObjectAndName) {
     EXPECT_EQ(cache.take("A.png"), 0u);
 }
 
+// A loader asks failed() first, then take(), and stores what it loaded with add().
+TEST(NamedCache, ANameThatFailedIsRememberedUntilTheDataFoldersChange) {
+    platform::NamedCache<Picture> cache;
+    EXPECT_FALSE(cache.failed("Planet.png")) << "never tried";
+    EXPECT_EQ(cache.take("Planet.png"), 0u);
+    EXPECT_FALSE(cache.failed("Other.png"));
+    EXPECT_TRUE(cache.failed("Planet.png")) << "looked up and not stored: its load failed";
+
+    // A pack attached since may hold it: it is tried again, and this time it loads.
+    platform::dataFoldersChanged();
+    EXPECT_FALSE(cache.failed("Planet.png"));
+    EXPECT_EQ(cache.take("Planet.png"), 0u);
+    const std::uint32_t planet = cache.add(Picture{1}, "Planet.png");
+    EXPECT_FALSE(cache.failed("Planet.png"));
+
+    // Loaded, freed and looked up again: the lookup alone is no failure.
+    cache.release(planet, [](Picture&) {});
+    EXPECT_EQ(cache.take("Planet.png"), 0u);
+    cache.add(Picture{2}, "Planet.png");
+    EXPECT_FALSE(cache.failed("Planet.png"));
+
+    EXPECT_EQ(cache.take("Gone.png"), 0u);
+    cache.clear();
+    EXPECT_FALSE(cache.failed("Gone.png")) << "forgotten when the engine shuts down";
+}
+
 TEST(NamedCache, BackslashesSeparateFoldersLikeSlashes) {
     struct Case {
         const char* name;

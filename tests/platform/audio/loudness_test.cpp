@@ -66,8 +66,12 @@ TEST(Loudness, VolumeAbove100PlaysLouderWithinFullScale) {
     Engine* engine = engineCreate(ENGINE_VERSION);
     engine->System_SetState(STATE_WINDOWED, true);
     ASSERT_TRUE(engine->System_Initiate());
-    const HEffect half = engine->Effect_Load((root / "half.wav").c_str());
-    const HEffect loud = engine->Effect_Load((root / "loud.wav").c_str());
+    // Data names are relative to the game's folders: an absolute one is refused.
+    const fs::path previous = fs::current_path();
+    fs::current_path(root);
+    const HEffect half = engine->Effect_Load("half.wav");
+    const HEffect loud = engine->Effect_Load("loud.wav");
+    fs::current_path(previous);
     ASSERT_NE(half, 0u);
     ASSERT_NE(loud, 0u);
     // The output opens beside the game; its file appears when it does.

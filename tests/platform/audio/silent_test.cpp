@@ -90,7 +90,11 @@ TEST(NoSoundDevice, ChannelsKeepTheirPlaceWhileThePlayerIsAway) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(engine->System_Initiate());
     testing::internal::GetCapturedStderr();
-    const HEffect effect = engine->Effect_Load((root / "long.wav").c_str());
+    // Data names are relative to the game's folders: an absolute one is refused.
+    const fs::path previous = fs::current_path();
+    fs::current_path(root);
+    const HEffect effect = engine->Effect_Load("long.wav");
+    fs::current_path(previous);
     const HChannel channel = engine->Effect_PlayEx(effect, 100, 0, 1.0f, true);
     ASSERT_EQ(desktop::channelSource(channel), 0u);
 

@@ -2,10 +2,12 @@
 // System_Snapshot, input fed as SDL events, the frame loop and the engine's lifetime.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <string>
 #include <thread>
@@ -794,6 +798,135 @@ TEST_F(DesktopTextures, BadPicturesGiveZeroAndALogLine) {
     EXPECT_EQ(engine->Texture_Load(nullptr), 0u);
 }
 
+// A body made every few seconds loads its picture and sounds each time: a file that failed
+// once is neither read nor logged again. Put right afterwards, it still stays unread.
+TEST_F(DesktopTextures, ANameThatFailedIsNotReadAgain) {
+    std::filesystem::create_directories("Texture");
+    std::filesystem::create_directories("Media");
+    std::filesystem::remove("Texture/Planet.png");
+    std::filesystem::remove("Media/Gone.wav");
+    {
+        std::FILE* f = std::fopen("broken.png", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("\x89PNG\r\n\x1a\n and nothing more", f);
+        std::fclose(f);
+    }
+    const Pixels p = fourTexels();
+    struct Case {
+        const char* what;
+        std::function<std::uint32_t()> load;
+        std::function<void()> putRight;
+    };
+    const Case cases[] = {
+        {"missing picture", [&] { return engine->Texture_Load("Texture\\Planet.png"); },
+         [&] { ASSERT_TRUE(stbi_write_png("Texture/Planet.png", 2, 2, 4, p.rgba.data(), 8)); }},
+        {"broken picture", [&] { return engine->Texture_Load("broken.png"); },
+         [&] { ASSERT_TRUE(stbi_write_png("broken.png", 2, 2, 4, p.rgba.data(), 8)); }},
+        {"missing sound", [&] { return engine->Effect_Load("Media\\Gone.wav"); },
+         [] { std::filesystem::copy_file("Texture/Planet.png", "Media/Gone.wav"); }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const std::uint32_t first = c.load(), second = c.load();
+        c.putRight();
+        const std::uint32_t afterwards = c.load();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, 0u) << c.what;
+        EXPECT_EQ(second, 0u) << c.what;
+        EXPECT_EQ(afterwards, 0u) << c.what << ": read again";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.what << " logged: " << log;
+    }
+    ASSERT_TRUE(stbi_write_png("fresh.png", 2, 2, 4, p.rgba.data(), 8));
+    const HTexture fresh = engine->Texture_Load("fresh.png");
+    EXPECT_NE(fresh, 0u) << "other names still load";
+    engine->Texture_Free(fresh);
+    std::filesystem::remove("Texture/Planet.png");
+    std::filesystem::remove("Media/Gone.wav");
+}
+
+// Names come from data files too (the font names its picture): wherever a name is looked
+// for, it must stay inside the data folders. Each refused name leads to a file that is there.
+TEST(DesktopResources, NamesStayInsideTheDataFolders) {
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::current_path().parent_path() / "x";
+    const auto write = [](const fs::path& path, const char* text) {
+        if (path.has_parent_path()) fs::create_directories(path.parent_path());
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write(outside, "outside");
+    write("C:/x", "drive");
+    write("Texture/Planet.png", "planet");
+    write("dots..in.name", "dots");
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    struct Case {
+        const char* name;
+        const char* text;  // null: refused
+    };
+    const Case cases[] = {
+        {"../x", nullptr},
+        {"/etc/passwd", nullptr},
+        {"C:\\x", nullptr},
+        {"c:x", nullptr},
+        {"\\\\server\\x", nullptr},
+        {"//server/x", nullptr},
+        {"Texture/../../x", nullptr},
+        {"Texture\\..\\..\\x", nullptr},
+        {"Texture/..", nullptr},
+        {"Texture\\Planet.png", "planet"},
+        {"Texture/Planet.png", "planet"},
+        {"./Texture/Planet.png", "planet"},
+        {"dots..in.name", "dots"},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t size = 0;
+        testing::internal::CaptureStderr();
+        void* block = engine->Resource_Load(c.name, &size);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.text) {
+            ASSERT_NE(block, nullptr) << c.name;
+            EXPECT_EQ(std::string(static_cast<const char*>(block), size), c.text) << c.name;
+            EXPECT_EQ(log, "") << c.name;
+        } else {
+            EXPECT_EQ(block, nullptr) << c.name;
+            EXPECT_EQ(size, 0u) << c.name;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << " logged: " << log;
+        }
+        engine->Resource_Free(block);
+    }
+    // Control bytes in a name reach the log escaped, never the terminal.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(engine->Resource_Load("bad\x1b[2Jname\x7f.png"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't find bad\\x1B[2Jname\\x7F.png\n");
+    engine->Release();
+    fs::remove(outside);
+}
+
+// A FIFO where a data file should be would make a plain open wait for a writer for ever. It
+// is refused at once; if the load did wait, the test writes to the FIFO to end the wait.
+TEST(DesktopResources, AFifoNamedLikeADataFileDoesNotHoldUpTheStart) {
+    std::filesystem::remove("fifo.png");
+    ASSERT_EQ(mkfifo("fifo.png", 0600), 0);
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    testing::internal::CaptureStderr();
+    auto load = std::async(std::launch::async, [engine] { return engine->Resource_Load("fifo.png"); });
+    const bool returned = load.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!returned) {
+        const int writer = open("fifo.png", O_WRONLY);
+        if (writer >= 0) close(writer);
+    }
+    void* block = load.get();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(returned) << "Resource_Load waited on the FIFO";
+    EXPECT_EQ(block, nullptr);
+    EXPECT_NE(log.find("fifo.png is not a regular file"), std::string::npos) << log;
+    engine->Resource_Free(block);
+    engine->Release();
+    std::filesystem::remove("fifo.png");
+}
+
 // ---- Input ----------------------------------------------------------------------------------
 
 void pushKey(SDL_Scancode code, bool down) {
@@ -1047,6 +1180,23 @@ TEST_F(DesktopEngine, FrameCapNeverReportsAShorterFrame) {
     EXPECT_EQ(renders, 49) << "no render after the frame that ends the loop";
     for (float dt : deltas) EXPECT_GE(dt, 0.01f);
     EXPECT_GT(engine->Timer_GetTime(), 0.49f);
+}
+
+// A stall (here the frame itself sleeping, as a stopped process or a suspended laptop would)
+// reaches the game as a quarter of a second; the clock still tells the real time.
+TEST_F(DesktopEngine, AStallReachesTheGameAsAQuarterSecond) {
+    engine->System_SetState(STATE_FPS, 100);
+    std::vector<float> deltas;
+    frameBody = [&] {
+        deltas.push_back(engine->Timer_GetDelta());
+        if (deltas.size() == 2) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return deltas.size() == 4;
+    };
+    EXPECT_TRUE(engine->System_Start());
+    ASSERT_EQ(deltas.size(), 4u);
+    EXPECT_EQ(deltas[2], 0.25f) << "the frame after the stall";
+    EXPECT_LT(deltas[3], 0.25f) << "the next frame is measured as usual";
+    EXPECT_GT(engine->Timer_GetTime(), 0.6f);
 }
 
 TEST_F(DesktopEngine, ClosingTheWindowEndsTheLoop) {
