@@ -147,9 +147,11 @@ build_web() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
-# test_web SITE OUTDIR: the browser session test (tests/web) on the built site, in headless
-# Chromium; its screenshots go to OUTDIR.
+# test_web SITE OUTDIR: the browser tests (tests/web) on the built site, in headless
+# Chromium: a whole session, then the site as an installed web app (offline, updates, cut
+# and withheld downloads); screenshots go to OUTDIR and OUTDIR/webapp.
 test_web() {
     (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     node "$ROOT/tests/web/session.mjs" "$1" "$2"
+    node "$ROOT/tests/web/webapp.mjs" "$1" "$2/webapp"
 }

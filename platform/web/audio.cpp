@@ -211,7 +211,8 @@ EM_JS(void, web_music_play,
           volume.connect(AL.currentCtx.gain);
           Module.velkaroPlayers = Module.velkaroPlayers || {};
           var held = !paused && !!Module.velkaroMusicHeld;
-          Module.velkaroPlayers[channel] = {element : element, source : source, volume : volume, held : held};
+          Module.velkaroPlayers[channel] =
+              {element : element, source : source, volume : volume, held : held, sound : sound};
           if (paused || held)
               element.pause();
           else

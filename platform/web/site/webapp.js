@@ -33,9 +33,10 @@
     stop('The game files on the server do not match this page. Reload the page in a moment.');
   }
 
-  // Updates: the browser looks for a new worker script at every load. A new build waiting,
-  // or ready before the play tap, takes over and the page loads again; after the tap the
-  // game is never interrupted and the new build waits for the next visit.
+  // Updates: at each load the page asks for the worker script. A new build found then, or
+  // waiting since an earlier visit, takes over and the page loads again before the play
+  // button shows; after the tap the game is never interrupted and a new build waits for
+  // the next visit.
   function takeOver(next) {
     if (tapped || reloading) return;
     reloading = true;
@@ -43,17 +44,31 @@
     worker.addEventListener('controllerchange', () => location.reload());
     next.postMessage('take-over');
   }
-  let registration = null;
-  const registered = !worker ? Promise.resolve() : worker.register('sw.js', { updateViaCache: 'none' }).then((r) => {
-    registration = r;
-    if (r.waiting && r.active) takeOver(r.waiting);
-    r.addEventListener('updatefound', () => {
-      const next = r.installing;
-      if (!next) return;
-      next.addEventListener('statechange', () => {
-        if (next.state === 'installed' && r.active) takeOver(next);
-      });
+  function installed(registration, next) {
+    return new Promise((resolve) => {
+      const settle = () => {
+        if (next.state === 'installed' && registration.active) takeOver(next);
+        else if (next.state === 'redundant' || next.state === 'activated') resolve();
+      };
+      next.addEventListener('statechange', settle);
+      settle();
     });
+  }
+  const registered = !worker ? Promise.resolve() : worker.register('sw.js', { updateViaCache: 'none' }).then(async (r) => {
+    r.addEventListener('updatefound', () => {
+      if (r.installing && r.active) installed(r, r.installing);
+    });
+    if (!r.active) return;
+    if (r.waiting) {
+      takeOver(r.waiting);
+      return;
+    }
+    await r.update().catch(() => {});
+    const next = r.installing || r.waiting;
+    if (next) {
+      byId('status').textContent = 'Updating…';
+      await installed(r, next);
+    }
   }).catch((e) => console.warn(`No offline play: ${e.message}`));
 
   // What the menu waits for: the program and the data, downloaded side by side.
@@ -128,6 +143,7 @@
       dataBuild = null;
     }
     const builds = { script: Module.velkaroScriptBuild, program: wasmBuild, data: dataBuild };
+    Module.velkaroSite.parts = builds;
     const odd = Object.keys(builds).filter((part) => builds[part] !== build.id);
     if (odd.length) {
       mixed(odd.map((part) => `${part} ${builds[part]}`).join(', '));
@@ -196,8 +212,11 @@
     nextTrack();
   }
   Module.velkaroSite = {
+    build: build.id,
+    trackNames: {},
     hasTrack: (name) => Object.prototype.hasOwnProperty.call(build.tracks, name),
     fetchTrack(handle, name) {
+      Module.velkaroSite.trackNames[handle] = name;
       tracks.push({ handle, name });
       nextTrack();
     },
