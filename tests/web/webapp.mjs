@@ -31,7 +31,10 @@ fs.rmSync(out, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
 
 const MISSING_TRACK = 'Music Media/VelkaroPlay.mp3 could not be downloaded; it stays silent';
-const EXPECTED_CONSOLE_ERROR = /Failed to load resource: the server responded with a status of 404/;
+// The browser's own lines for the faults the test's server makes: 404 answers, and answers
+// that end before their promised length.
+const EXPECTED_CONSOLE_ERROR =
+  /Failed to load resource: (the server responded with a status of 404|net::ERR_CONTENT_LENGTH_MISMATCH)/;
 
 function fail(message) {
   throw new Error(message);

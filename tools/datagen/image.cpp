@@ -268,7 +268,8 @@ std::string pngRepacked(const std::string& png) {
         std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(y * (rowBytes + 1) + 1), rowBytes,
                     pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes));
     }
-    return pngOfRows(pixels, w, h, 4);
+    std::string repacked = pngOfRows(pixels, w, h, 4);
+    return repacked.size() < png.size() ? repacked : png;
 }
 
 std::string encodePngFiltered(const Image& image) { return tgaAsPng(encodeTga(image, true)); }
