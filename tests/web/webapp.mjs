@@ -1,7 +1,8 @@
 // The browser version as an installed web app, in headless Chromium against a small static
 // server of the test's own that can stop, switch to another build, cut a file short and
 // hold a music track back:
-//   - installable: Chromium reports no installability errors for the page and manifest;
+//   - installable: Chromium reports no installability errors for the page and manifest, and
+//     the cover shows the Install button the browser's offer brings;
 //   - offline: after a first visit has kept every file, with the server stopped, a reload
 //     shows the menu with its music, Enter starts a game and the Play music plays;
 //   - updates: with a new build on the server, each load runs one build entire (page,
@@ -201,7 +202,10 @@ async function installedAndOffline() {
     if (installabilityErrors.length) fail(`installability errors: ${JSON.stringify(installabilityErrors)}`);
     const manifest = await cdp.send('Page.getAppManifest');
     if (manifest.errors.length) fail(`manifest errors: ${JSON.stringify(manifest.errors)}`);
-    console.log(`installable: no installability errors, manifest read without errors (build ${first})`);
+    await page.waitForSelector('#install:not([hidden])', { timeout: 30000 })
+      .catch(() => fail('no Install button though the browser offers to install the game'));
+    await page.screenshot({ path: path.join(out, 'cover.png') });
+    console.log(`installable: no installability errors, manifest read without errors, the Install button shows (build ${first})`);
 
     await play(page);
     await untilTrackPlays(page, 'Media/Menu.mp3', 60);
@@ -213,6 +217,7 @@ async function installedAndOffline() {
     const again = oneBuild(await load(page, 'reload'), 'offline');
     if (again !== first) fail(`offline the page ran build ${again}, not ${first}`);
     if (await page.evaluate(() => document.getElementById('offline').hidden)) fail('the cover does not say the game is ready offline');
+    await page.screenshot({ path: path.join(out, 'offline-cover.png') });
     await play(page);
     await untilTrackPlays(page, 'Media/Menu.mp3', 30);
     await page.screenshot({ path: path.join(out, 'offline-menu.png') });
