@@ -3,9 +3,11 @@
 // opening the page to the play button and from the tap to the menu, for two builds of the
 // site side by side in one run (the median of three fresh visits each).
 //
-// The link is DevTools' network emulation: 200,000 bytes/s down, 150 ms latency. Bytes are
-// counted by the benchmark's own static server as it sends them (no compression, like many
-// hosts), so the service worker's fetches count too. Headless Chromium draws on SwiftShader.
+// The link is DevTools' network emulation: 200,000 bytes/s down, 150 ms latency, on the
+// page. Bytes before the play button and the menu are those the page had received through it
+// (DevTools' encoded lengths: bodies as sent, no compression, like many hosts); bytes in all
+// are what the benchmark's own static server sent, the service worker's fetches and the
+// browser's own (manifest, icons) included. Headless Chromium draws on SwiftShader.
 //
 // Usage: node load.mjs NAME=SITE_FOLDER...   e.g. before=/tmp/old/site after=build-web/site
 import fs from 'node:fs';
@@ -77,17 +79,19 @@ async function visit(site) {
   try {
     const page = context.pages()[0] || await context.newPage();
     const cdp = await context.newCDPSession(page);
+    let received = 0;
+    cdp.on('Network.dataReceived', (e) => { received += e.encodedDataLength; });
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', LINK);
     const opened = Date.now();
     await page.goto(origin + '/', { waitUntil: 'commit' });
     await page.waitForSelector('#play:not([hidden])', { timeout: 300000 });
-    const ready = { ms: Date.now() - opened, bytes: sent };
+    const ready = { ms: Date.now() - opened, bytes: received };
     const tapped = Date.now();
     await page.click('#play');
     // The menu is on screen once the game has drawn its first frames.
     await page.waitForFunction(() => Module._velkaro_frame_count() >= 2, null, { timeout: 120000, polling: 10 });
-    const menu = { ms: Date.now() - tapped, bytes: sent };
+    const menu = { ms: Date.now() - tapped, bytes: received };
     // Everything else: until the server has sent nothing for 5 s.
     lastSent = Date.now();
     while (Date.now() - lastSent < 5000) await page.waitForTimeout(500);

@@ -63,7 +63,9 @@
       takeOver(r.waiting);
       return;
     }
-    await r.update().catch(() => {});
+    // A link that hangs holds the play button back for 4 s at most; a new build found later
+    // still takes over if it is ready before the tap.
+    await Promise.race([r.update().catch(() => {}), sleep(4000)]);
     const next = r.installing || r.waiting;
     if (next) {
       byId('status').textContent = 'Updating…';
@@ -88,8 +90,9 @@
           progress: (n) => { got[name] = n; showProgress(); },
         });
         if (bytes) {
-          // Under a worker it keeps what passes through it.
-          if (!worker || !worker.controller) velkaroStore.keep(build, base, name, bytes).catch(() => {});
+          // Kept here even where a worker controls the page: a download begun before it took
+          // control did not pass through it.
+          velkaroStore.keep(build, base, name, bytes).catch(() => {});
           return bytes;
         }
         foreign = true;
@@ -197,7 +200,7 @@
     const bytes = await fetchTrack(track);
     if (bytes) {
       const file = build.tracks[track.name];
-      if (!worker || !worker.controller) velkaroStore.keep(build, base, file, bytes).catch(() => {});
+      velkaroStore.keep(build, base, file, bytes).catch(() => {});
       const url = URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' }));
       Module.velkaroTracks = Module.velkaroTracks || {};
       Module.velkaroTracks[track.handle] = url;
