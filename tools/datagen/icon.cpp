@@ -74,9 +74,10 @@ Image appIcon(int size, bool maskable) {
                 for (int sx = 0; sx < Samples; ++sx) {
                     // A maskable icon fills its square and keeps the art inside the central
                     // circle every launcher's mask leaves visible.
-                    const double scale = maskable ? MaskableScale : 1.0;
-                    const double u = ((x + (sx + 0.5) / Samples) / size - 0.5) / scale + 0.5;
-                    const double v = ((y + (sy + 0.5) / Samples) / size - 0.5) / scale + 0.5;
+                    const double tileU = (x + (sx + 0.5) / Samples) / size;
+                    const double tileV = (y + (sy + 0.5) / Samples) / size;
+                    const double u = maskable ? (tileU - 0.5) / MaskableScale + 0.5 : tileU;
+                    const double v = maskable ? (tileV - 0.5) / MaskableScale + 0.5 : tileV;
                     // Rounded tile: distance outside the inner square, against the corner radius.
                     constexpr double Corner = 0.17, Margin = 0.02;
                     const double ex = std::max(0.0, std::fabs(u - 0.5) - (0.5 - Margin - Corner));
