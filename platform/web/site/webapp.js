@@ -21,11 +21,11 @@
 
   // The page, its program or its data do not belong together (a site updated while the
   // page loaded, a cache answering with an old file): load the page once more, then give up.
+  const reloadedKey = 'velkaro-reloaded-' + build.id;
   function mixed(what) {
     console.warn(`Not of build ${build.id}: ${what}`);
-    const key = 'velkaro-reloaded-' + build.id;
-    if (!sessionStorage.getItem(key)) {
-      sessionStorage.setItem(key, '1');
+    if (!sessionStorage.getItem(reloadedKey)) {
+      sessionStorage.setItem(reloadedKey, '1');
       reloading = true;
       location.reload();
       return;
@@ -152,6 +152,7 @@
       mixed(odd.map((part) => `${part} ${builds[part]}`).join(', '));
       return;
     }
+    sessionStorage.removeItem(reloadedKey);
     registered.then(() => {
       if (!reloading) whenReady.call(Module);
     });
