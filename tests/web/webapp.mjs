@@ -5,15 +5,17 @@
 //     the cover shows the Install button the browser's offer brings;
 //   - offline: after a first visit has kept every file, with the server stopped, a reload
 //     shows the menu with its music, Enter starts a game and the Play music plays;
-//   - updates: with a new build on the server, each load runs one build entire (page,
-//     script, program and data agree) and the new one takes over within two reloads; a
-//     page whose files on the server are of another build does not start the game;
+//   - updates: a new build found during a game waits without disturbing it; then each load
+//     runs one build entire (page, script, program and data agree) and the new one takes
+//     over within two reloads; a page whose files on the server are of another build does
+//     not start the game;
 //   - a cut-short download is never kept: the data cut halfway is downloaded again and the
 //     cache holds it whole; a track held back (slow and cut, then missing, then cut short)
 //     leaves no copy in the cache, starts once it arrives at the place its channel has
 //     reached, and a track that never comes is logged once while the game plays on.
 // A page error, an uncaught exception or a console error fails it, except the browser's own
-// lines for the 404 answers the test made and the game's line for the track it withheld.
+// lines for the faults the test's server made (404 answers, answers cut short); the game's
+// warning for the track it withheld is expected exactly once.
 //
 // Usage: node webapp.mjs SITE_FOLDER OUT_FOLDER
 import crypto from 'node:crypto';
@@ -244,7 +246,22 @@ async function newBuild(next) {
     await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
       .catch(() => fail('the old build was not all kept'));
 
+    // A new build found during a game waits: the page is not reloaded under the player.
     server.root = next.root;
+    await page.evaluate(async () => {
+      window.sameDocument = true;
+      await (await navigator.serviceWorker.getRegistration()).update();
+    });
+    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
+                               { timeout: 90000 }).catch(() => fail('the new build was not found during the game'));
+    const frames = await page.evaluate(() => Module._velkaro_frame_count());
+    await page.waitForTimeout(2000);
+    const during = await page.evaluate(() => ({ same: window.sameDocument === true, build: Module.velkaroSite.build,
+                                                frames: Module._velkaro_frame_count() }));
+    if (!during.same || during.build !== old || !(during.frames > frames))
+      fail(`the game did not go on with its build while a new one waited: ${JSON.stringify(during)}`);
+    console.log('update: a new build found during a game waits; the game goes on undisturbed');
+
     const seen = [];
     for (let visit = 1; visit <= 3 && seen[seen.length - 1] !== next.newId; ++visit)
       seen.push(oneBuild(await load(page, 'reload'), `load ${visit} after the new build`));

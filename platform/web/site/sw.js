@@ -32,6 +32,8 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('message', (event) => {
   if (event.data === 'take-over') {
     self.skipWaiting();
+  } else if (event.data === 'build' && event.ports[0]) {
+    event.ports[0].postMessage(build.id);
   } else if (event.data === 'fill') {
     event.waitUntil(velkaroStore.fill(build, base).then((missing) => {
       if (event.source) event.source.postMessage({ build: build.id, missing });

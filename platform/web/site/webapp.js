@@ -44,6 +44,14 @@
     worker.addEventListener('controllerchange', () => location.reload());
     next.postMessage('take-over');
   }
+  function askBuild(active) {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (e) => resolve(e.data);
+      active.postMessage('build', [channel.port2]);
+      setTimeout(() => resolve(null), 2000);
+    });
+  }
   function installed(registration, next) {
     return new Promise((resolve) => {
       const settle = () => {
@@ -61,6 +69,15 @@
     if (!r.active) return;
     if (r.waiting) {
       takeOver(r.waiting);
+      return;
+    }
+    // A new build may have taken over between the request for this page and now (the tab
+    // had no page for a moment): this page is then of the old build. Load it once more.
+    const active = await askBuild(r.active);
+    if (active && active !== build.id && !tapped && !sessionStorage.getItem(reloadedKey)) {
+      sessionStorage.setItem(reloadedKey, '1');
+      reloading = true;
+      location.reload();
       return;
     }
     // A link that hangs holds the play button back for 4 s at most; a new build found later
