@@ -147,9 +147,11 @@ build_web() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
-# test_web SITE OUTDIR: the browser session test (tests/web) on the built site, in headless
-# Chromium; its screenshots go to OUTDIR.
+# test_web SITE OUTDIR: the browser tests (tests/web) on the built site, in headless
+# Chromium: the desktop session, then the phone session in both orientations; their
+# screenshots go to OUTDIR and OUTDIR/phone.
 test_web() {
     (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     node "$ROOT/tests/web/session.mjs" "$1" "$2"
+    node "$ROOT/tests/web/phone.mjs" "$1" "$2/phone"
 }
