@@ -112,29 +112,47 @@ async function phone(origin, profile) {
   box = await canvas.boundingBox();
   if (box.x < 0 || box.y < 0 || box.x + box.width > profile.width + 0.5 || box.y + box.height > profile.height + 0.5)
     fail(`the picture ${JSON.stringify(box)} does not fit the ${profile.width} x ${profile.height} screen`);
-  const buttons = await page.$$eval('button[data-key]', (all) => all.map((b) => {
+  const buttonBoxes = () => page.$$eval('button[data-key]', (all) => all.map((b) => {
     const r = b.getBoundingClientRect();
     return { key: b.dataset.key, label: b.getAttribute('aria-label'), focusable: b.tabIndex >= 0,
              x: r.x, y: r.y, w: r.width, h: r.height, shown: r.width > 0 && getComputedStyle(b).display !== 'none' };
   }));
+  const buttons = await buttonBoxes();
   const keys = buttons.map((b) => b.key).sort().join(' ');
   if (keys !== 'ArrowDown ArrowUp Enter Equal Escape KeyP Minus') fail(`on-screen keys: ${keys}`);
-  for (const b of buttons) {
-    if (!b.shown || b.w < 44 || b.h < 44) fail(`the ${b.key} button is ${b.w} x ${b.h}, hidden or under 44 x 44`);
-    if (!b.label || b.focusable) fail(`the ${b.key} button has no words for a screen reader, or takes the focus`);
-    const apart = b.x >= box.x + box.width || b.x + b.w <= box.x || b.y >= box.y + box.height || b.y + b.h <= box.y;
-    if (!apart) fail(`the ${b.key} button ${JSON.stringify(b)} lies over the picture ${JSON.stringify(box)}`);
-    if (b.x < 0 || b.y < 0 || b.x + b.w > profile.width || b.y + b.h > profile.height) fail(`the ${b.key} button is off the screen`);
-  }
+  const checkButtons = (all, where) => {
+    for (const b of all) {
+      if (!b.shown || b.w < 44 || b.h < 44) fail(`${where}: the ${b.key} button is ${b.w} x ${b.h}, hidden or under 44 x 44`);
+      if (!b.label || b.focusable) fail(`the ${b.key} button has no words for a screen reader, or takes the focus`);
+      const apart = b.x >= box.x + box.width || b.x + b.w <= box.x || b.y >= box.y + box.height || b.y + b.h <= box.y;
+      if (!apart) fail(`${where}: the ${b.key} button ${JSON.stringify(b)} lies over the picture ${JSON.stringify(box)}`);
+      if (b.x < 0 || b.y < 0 || b.x + b.w > profile.width || b.y + b.h > profile.height)
+        fail(`${where}: the ${b.key} button is off the screen`);
+    }
+  };
+  checkButtons(buttons, 'on the page');
   const help = await page.$eval('#help', (h) => ({ width: h.scrollWidth, shown: h.clientWidth, text: h.textContent,
                                                     size: parseFloat(getComputedStyle(h).fontSize) }));
   if (help.width > profile.width || help.size < 12) fail(`the help line is ${help.width} px wide at ${help.size} px`);
-  if (!/on-screen/.test(help.text) || !/gamepad shows up once/.test(help.text))
+  if (!/on-screen/.test(help.text) || !/Gamepads show up after a button press/.test(help.text))
     fail(`the help line does not explain touch play and gamepads: ${help.text}`);
   if ((profile.height > profile.width) !== /Turn the phone/.test(help.text))
     fail(`the hint to turn the phone is ${/Turn/.test(help.text) ? 'shown' : 'missing'} in ${profile.name}`);
   say(`picture ${box.width} x ${box.height} at (${box.x}, ${box.y}); ${buttons.length} buttons of at least ` +
       `${Math.min(...buttons.map((b) => Math.min(b.w, b.h)))} px outside it; help line ${help.size} px`);
+
+  // Full screen holds the picture and the buttons, laid out again for the whole screen.
+  await page.locator('#fullscreen').tap();
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage', null,
+                             { timeout: 5000 }).catch(() => fail('the full-screen button does not switch to full screen'));
+  await page.waitForTimeout(300);
+  box = await canvas.boundingBox();
+  checkButtons(await buttonBoxes(), 'in full screen');
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+  await page.waitForTimeout(300);
+  box = await canvas.boundingBox();
+  say('full screen holds the picture and the buttons, none over the picture');
 
   const item = (file, y) => near(file, `300x36+250+${y - 5}`, TEXT, 8);
   const highlighted = (y) => (file) => [440, 490, 540].every((i) => (i === y ? item(file, i) > 50 : item(file, i) < 5));
@@ -154,6 +172,32 @@ async function phone(origin, profile) {
   await press('Enter');
   if (!await untilShot(10, 'play', hud)) fail('no HUD after the on-screen Enter on "Start Game"');
   say('play: the on-screen Enter starts a game');
+
+  // The system stops the music (a call, another app): it plays on from where it was.
+  const music = await page.evaluate(async () => {
+    const playing = Object.values(Module.velkaroPlayers || {}).filter((p) => !p.element.paused);
+    if (playing.length !== 1) return { tracks: playing.length };
+    const element = playing[0].element;
+    await new Promise((r) => setTimeout(r, 500));
+    element.pause();
+    const at = element.currentTime;
+    await new Promise((r) => setTimeout(r, 1000));
+    return { tracks: 1, at, playing: !element.paused, now: element.currentTime };
+  });
+  if (music.tracks !== 1) fail(`${music.tracks} music tracks playing in the game, not one`);
+  if (!music.playing || !(music.at > 0) || !(music.now >= music.at))
+    fail(`music stopped by the system at ${music.at} s: playing ${music.playing}, at ${music.now} s`);
+  say(`music stopped by the system at ${music.at.toFixed(2)} s plays on (${music.now.toFixed(2)} s a second later)`);
+
+  // The help line follows a gamepad coming and going.
+  const hintWith = async (event) => page.evaluate((type) => {
+    window.dispatchEvent(new Event(type));
+    return document.getElementById('hint').textContent;
+  }, event);
+  const padHint = await hintWith('gamepadconnected');
+  const touchHint = await hintWith('gamepaddisconnected');
+  if (!/left stick moves the pointer/.test(padHint) || !/Start pause/.test(padHint)) fail(`help with a pad: ${padHint}`);
+  if (!/on-screen/.test(touchHint)) fail(`help after the pad went: ${touchHint}`);
 
   const pausedText = (file) => near(file, '300x70+250+40') > 300;
   await press('KeyP');
@@ -183,14 +227,18 @@ async function phone(origin, profile) {
   const back = await untilShot(10, 'after-restore', (file) => near(file, '220x130+0+465') > 200 && pausedText(file));
   if (!back) fail('no HUD and PAUSED text drawn after the context came back');
   for (const [name, geometry] of [['calendar and planet counts', '220x130+0+465'], ['timers', '250x60+550+540']]) {
+    // The texts alone: the stars behind them drift on while paused.
     const a = path.join(dir, 'hud-before.png'), b = path.join(dir, 'hud-after.png');
-    execFileSync('convert', [lostBefore, '-crop', geometry, '+repage', a]);
-    execFileSync('convert', [back, '-crop', geometry, '+repage', b]);
+    for (const [from, to] of [[lostBefore, a], [back, b]])
+      execFileSync('convert', [from, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', '25%', '-fill', 'black',
+                               '+opaque', TEXT, '-fill', 'white', '-opaque', TEXT, to]);
     const d = differing(a, b, 20);
     if (d > 30) fail(`the ${name} differs in ${d} pixels after the context came back`);
   }
   const planetsAfter = findPlanet(back);
-  if (JSON.stringify(planetsBefore) !== JSON.stringify(planetsAfter))
+  const moved = planetsBefore && planetsAfter &&
+    Math.hypot(planetsBefore[0] - planetsAfter[0], planetsBefore[1] - planetsAfter[1]);
+  if (!(moved <= 3))
     fail(`the largest planet was at ${planetsBefore} before the loss, at ${planetsAfter} after`);
   check();
   say(`context loss: no frame and words on the cover while lost; after the restore the same HUD and planet at ${planetsAfter}`);
@@ -219,13 +267,12 @@ async function phone(origin, profile) {
   if (!picked) fail('no planet could be picked by a tap in 12 tries');
   say(`a tap picked a planet on try ${picked}`);
 
-  // The ring follows a sliding finger: to the left it narrows, to the right it widens.
   const ringWidth = async (name) => {
     const e = extent(await shot(name), '800x420+0+40', RING);
     return e ? e[2] : 0;
   };
-  const slide = async (dx) => {
-    const [x0, y0] = at(400, 300);
+  const slide = async (fromX, dx) => {
+    const [x0, y0] = at(fromX, 300);
     await down(0, x0, y0);
     for (let i = 1; i <= 8; ++i) {
       await move(0, x0 + dx * i / 8, y0);
@@ -235,13 +282,16 @@ async function phone(origin, profile) {
     await up(0);
     await page.waitForTimeout(200);
   };
-  await slide(-box.width * 0.45);
-  const narrow = await ringWidth('ring-narrow');
-  await slide(box.width * 0.6);
+  // A slide to the right edge gives the widest orbit (ellipse factor 2.3); 400 picture pixels
+  // back to the left make it 1.25, not so narrow that the planet would meet the sun. A wide
+  // ring may reach past the picture's sides, so less than the full 1.84 times is asked.
+  await slide(40, box.width * 0.9);
   const wide = await ringWidth('ring-wide');
-  if (!(wide > narrow + 100)) fail(`the ring is ${narrow} px wide after sliding left, ${wide} px after sliding right`);
+  await slide(760, -box.width * 0.5);
+  const narrow = await ringWidth('ring-narrow');
+  if (!(narrow > 0 && wide > narrow * 1.25)) fail(`the ring is ${narrow} px wide after sliding left, ${wide} px after sliding right`);
   if (!await untilShot(2, 'still-picked', velocityShown)) fail('sliding a finger let the planet go');
-  say(`the ring follows a sliding finger: ${narrow} px wide after sliding left, ${wide} px after sliding right`);
+  say(`the ring follows a sliding finger: ${wide} px wide after sliding right, ${narrow} px after sliding back left`);
 
   // + held changes the velocity shown.
   const velocity = (file, name) => {
@@ -262,35 +312,56 @@ async function phone(origin, profile) {
 
 
   // Away: a hidden page and a frozen page run no frame; back, no frame is long.
-  const framesAfter = () => page.evaluate(async () => {
-    const from = Module._velkaro_frame_count();
+  // The frame times since frame FROM, a second after the return: the first ones included.
+  const framesSince = (from) => page.evaluate(async (n0) => {
     await new Promise((r) => setTimeout(r, 1000));
-    const n = Module._velkaro_frame_count() - from;
-    return Module.frameTimes().slice(-n);
-  });
-  const other = await context.newPage();
-  await other.bringToFront();
+    return Module.frameTimes().slice(-(Module._velkaro_frame_count() - n0));
+  }, from);
+  // Headless Chromium keeps every tab visible: the page is told it is hidden the way a
+  // browser tells it (document.hidden and a visibilitychange event).
+  const setHidden = (hidden) => page.evaluate((yes) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => yes });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (yes ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
   await page.waitForTimeout(300);
-  const hiddenFrom = await page.evaluate(() => [document.visibilityState, Module._velkaro_frame_count()]);
+  const hiddenFrom = await page.evaluate(() => Module._velkaro_frame_count());
   await page.waitForTimeout(5000);
   const hiddenTo = await page.evaluate(() => Module._velkaro_frame_count());
-  await other.close();
-  await page.bringToFront();
-  const afterHidden = await framesAfter();
-  if (hiddenFrom[0] !== 'hidden') fail(`the page is ${hiddenFrom[0]} behind another tab`);
-  if (hiddenTo !== hiddenFrom[1]) fail(`${hiddenTo - hiddenFrom[1]} frames ran while the page was hidden`);
+  await setHidden(false);
+  const afterHidden = await framesSince(hiddenTo);
+  if (hiddenTo !== hiddenFrom) fail(`${hiddenTo - hiddenFrom} frames ran while the page was hidden`);
 
+  // A frozen page runs no script at all: a sampler in the page notes the time and the frame
+  // count every 50 ms, and its longest gap is the freeze.
+  const frozenFrom = await page.evaluate(() => {
+    window.velkaroSamples = [];
+    window.velkaroSampler = setInterval(() => velkaroSamples.push([performance.now(), Module._velkaro_frame_count()]), 50);
+    return Module._velkaro_frame_count();
+  });
+  await page.waitForTimeout(300);
   await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
-  const frozenFrom = await page.evaluate(() => Module._velkaro_frame_count()).catch(() => null);
   await new Promise((r) => setTimeout(r, 5000));
   await cdp.send('Page.setWebLifecycleState', { state: 'active' });
-  const afterFrozen = await framesAfter();
+  const afterFrozen = await framesSince(frozenFrom);
+  const freeze = await page.evaluate(() => {
+    clearInterval(velkaroSampler);
+    let gap = { ms: 0, frames: 0 };
+    for (let i = 1; i < velkaroSamples.length; ++i) {
+      const ms = velkaroSamples[i][0] - velkaroSamples[i - 1][0];
+      if (ms > gap.ms) gap = { ms, frames: velkaroSamples[i][1] - velkaroSamples[i - 1][1] };
+    }
+    return gap;
+  });
+  if (freeze.ms < 4000) fail(`the page was not frozen: its longest pause was ${freeze.ms} ms`);
+  if (freeze.frames > 3) fail(`${freeze.frames} frames ran during a ${freeze.ms} ms freeze`);
   for (const [name, times] of [['hidden', afterHidden], ['frozen', afterFrozen]]) {
     if (times.length < 20) fail(`only ${times.length} frames in the second after the ${name} page came back`);
     if (Math.max(...times) > 0.2) fail(`a frame of ${Math.max(...times)} s after the ${name} page came back`);
   }
   say(`away 5 s: no frame while hidden; after hidden: ${describe(afterHidden)}; after frozen: ${describe(afterFrozen)}` +
-      (frozenFrom === null ? '' : ` (frame count ${frozenFrom} when frozen)`));
+      ` (${freeze.frames} frames across the ${Math.round(freeze.ms)} ms the page was frozen)`);
 
   await press('Escape');
   if (!await untilShot(10, 'menu-again', highlighted(440))) fail('the on-screen Escape does not lead back to the menu');

@@ -11,7 +11,7 @@
   const hint = document.getElementById('hint');
   const play = document.getElementById('play');
 
-  const PAD_NOTE = 'A gamepad shows up once one of its buttons is pressed';
+  const PAD_NOTE = 'Gamepads show up after a button press';
   const HINTS = {
     mouse: 'Click a planet, move the mouse to reshape its orbit, wheel or +/− for its speed, click to let go · ' +
            'P pause · Esc menu · ' + PAD_NOTE,

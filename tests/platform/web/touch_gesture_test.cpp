@@ -74,11 +74,15 @@ TEST(WebTouch, OnlyAShortStillTapLetsAPickedPlanetGo) {
 TEST(WebTouch, PauseOrEnterEndDraggingAndACancelLetsTheButtonGo) {
     web::TouchGesture g;
     web::GamePointer p;
+    ASSERT_EQ(g.down(100, 100, kW, kH, 0, p), Button::Press);
+    p.set(500, 400);  // picked: the game's pointer is now far from the finger
     g.pointerSetByGame();
+    ASSERT_EQ(g.up(100, 100, kW, kH, 50, p), Button::Release);
     g.adjustmentEnded();
-    EXPECT_EQ(g.down(300, 300, kW, kH, 0, p), Button::Press) << "the drag offset is dropped";
+    EXPECT_EQ(g.down(300, 300, kW, kH, 1000, p), Button::Press) << "the drag offset is dropped";
     EXPECT_FLOAT_EQ(p.x(), 150);
-    EXPECT_EQ(g.down(900, 900, kW, kH, 10, p), Button::None) << "a second finger does not drive the pointer";
+    EXPECT_FLOAT_EQ(p.y(), 150);
+    EXPECT_EQ(g.down(900, 900, kW, kH, 1010, p), Button::None) << "a second finger does not drive the pointer";
     EXPECT_FLOAT_EQ(p.x(), 150);
     EXPECT_EQ(g.cancel(), Button::Release);
     EXPECT_EQ(g.cancel(), Button::None);
