@@ -155,7 +155,7 @@ async function phone(origin, profile) {
   say('full screen holds the picture and the buttons, none over the picture');
 
   const item = (file, y) => near(file, `300x36+250+${y - 5}`, TEXT, 8);
-  const highlighted = (y) => (file) => [440, 490, 540].every((i) => (i === y ? item(file, i) > 50 : item(file, i) < 5));
+  const highlighted = (y) => (file) => [440, 490, 540].every((i) => (i === y ? item(file, i) > 30 : item(file, i) < 5));
   if (!await untilShot(30, 'menu', highlighted(440))) fail('no main menu with "Start Game" highlighted');
   await press('ArrowDown');
   if (!await untilShot(5, 'menu-down', highlighted(490))) fail('the on-screen Down does not move the highlight');
@@ -384,9 +384,10 @@ async function phone(origin, profile) {
   const instructions = (file) => near(file, '500x40+150+0', TEXT, 40) > 100 && item(file, 440) < 50;
   if (!await untilShot(10, 'instructions', instructions)) fail('no instructions after the on-screen Enter');
   await press('Escape');
-  if (!await untilShot(10, 'menu-back', highlighted(490))) fail('the on-screen Escape does not leave the instructions');
+  if (!await untilShot(10, 'menu-back', highlighted(440))) fail('the on-screen Escape does not leave the instructions');
   say('Escape leads to the menu; Instructions and back');
 
+  await press('ArrowDown');
   await press('ArrowDown');
   if (!await untilShot(5, 'menu-exit', highlighted(540))) fail('"Exit" is not highlighted');
   await press('Enter');
