@@ -104,9 +104,18 @@
 
   // The on-screen buttons: one key each, held while any finger holds it.
   const held = new Map();  // pointerId -> button
+  // The key's name handed over in the program's memory, not through ccall: a ccall made
+  // while the game's loop sleeps between frames kept the game's end (Exit) from reaching the
+  // page.
   function setKey(button, down) {
     button.classList.toggle('down', down);
-    if (running()) Module.ccall('velkaro_button', null, ['string', 'number'], [button.dataset.key, down ? 1 : 0]);
+    if (!running()) return;
+    const code = button.dataset.key;
+    const text = Module._malloc(code.length + 1);
+    for (let i = 0; i < code.length; ++i) Module.HEAPU8[text + i] = code.charCodeAt(i) & 0x7f;
+    Module.HEAPU8[text + code.length] = 0;
+    Module._velkaro_button(text, down ? 1 : 0);
+    Module._free(text);
   }
   function release(pointerId) {
     const button = held.get(pointerId);
