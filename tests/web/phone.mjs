@@ -301,7 +301,9 @@ async function phone(origin, profile) {
   };
   const before = velocity(await shot('velocity'), 'velocity-before.png');
   await press('Equal', 500);
-  const after = velocity(await shot('velocity-held'), 'velocity-after.png');
+  const held = await shot('velocity-held');
+  if (!velocityShown(held)) fail('the planet was let go (or the game lost) while + was held');
+  const after = velocity(held, 'velocity-after.png');
   if (differing(before, after, 1) < 20) fail('holding + did not change the velocity shown');
   fs.copyFileSync(await shot('in-play'), path.join(out, `${profile.name}-play.png`));
   await page.screenshot({ path: path.join(out, `${profile.name}-page.png`) });
