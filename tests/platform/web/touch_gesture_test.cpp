@@ -82,7 +82,8 @@ TEST(WebTouch, PauseOrEnterEndDraggingAndACancelLetsTheButtonGo) {
     EXPECT_EQ(g.down(300, 300, kW, kH, 1000, p), Button::Press) << "the drag offset is dropped";
     EXPECT_FLOAT_EQ(p.x(), 150);
     EXPECT_FLOAT_EQ(p.y(), 150);
-    EXPECT_EQ(g.down(900, 900, kW, kH, 1010, p), Button::None) << "a second finger does not drive the pointer";
+    EXPECT_EQ(g.down(900, 900, kW, kH, 1010, p), Button::None)
+        << "a second finger does not drive the pointer";
     EXPECT_FLOAT_EQ(p.x(), 150);
     EXPECT_EQ(g.cancel(), Button::Release);
     EXPECT_EQ(g.cancel(), Button::None);
