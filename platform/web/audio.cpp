@@ -210,9 +210,10 @@ EM_JS(void, web_music_play,
           source.connect(volume);
           volume.connect(AL.currentCtx.gain);
           Module.velkaroPlayers = Module.velkaroPlayers || {};
-          var held = !paused && !!Module.velkaroMusicHeld;
+          var held = !paused && !!Module.velkaroSoundHeld;
           Module.velkaroPlayers[channel] =
-              {element : element, source : source, volume : volume, held : held, sound : sound};
+              {element : element, source : source, volume : volume, held : held, sound : sound,
+               gamePaused : !!paused};
           if (paused || held)
               element.pause();
           else
@@ -241,6 +242,7 @@ EM_JS(void, web_music_set, (std::uint32_t channel, int what, double value), {
     else if (what == 1)
         e.playbackRate = value;
     else if (what == 2) {
+        p.gamePaused = !!value;
         if (value)
             e.pause();
         else
@@ -257,9 +259,35 @@ EM_JS(double, web_music_get, (std::uint32_t channel, int what), {
     return (p.element.ended || p.element.error) ? 1 : 0;
 });
 
+// The system may stop the sound on its own (a phone call, another app, Safari's
+// "interrupted" state): while the game is in front, the output runs again and every music
+// channel the game has playing plays on from where it stood. Checked each frame, and on each
+// tap, since a phone lets sound start again only from a tap.
+EM_JS(void, web_audio_recover, (), {
+    if (Module.velkaroSoundHeld || typeof AL == 'undefined' || !AL.currentCtx) return;
+    var context = AL.currentCtx.audioCtx;
+    if (context.state != 'running' && context.state != 'closed') context.resume().catch(function(){});
+    var players = Module.velkaroPlayers || {};
+    for (var key in players) {
+        var p = players[key];
+        if (!p.held && !p.gamePaused && p.element.paused && !p.element.ended && !p.element.error)
+            p.element.play().catch(function(){});
+    }
+});
+
+EM_JS(void, web_audio_watch, (), {
+    if (Module.velkaroAudioWatched) return;
+    Module.velkaroAudioWatched = true;
+    var recover = function() {
+        if (Module._velkaro_audio_recover) Module._velkaro_audio_recover();
+    };
+    [ 'touchend', 'pointerup', 'click', 'keydown' ].forEach(
+        function(type) { document.addEventListener(type, recover, true); });
+});
+
 // Music playing when the page goes to the background pauses and later goes on.
 EM_JS(void, web_music_hold, (int hold), {
-    Module.velkaroMusicHeld = !!hold;
+    Module.velkaroSoundHeld = !!hold;
     var players = Module.velkaroPlayers || {};
     for (var key in players) {
         var p = players[key];
@@ -482,6 +510,7 @@ HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch
 
 void audioStartup() {
     if (audio().al.open(logf)) web_add_limiter();
+    web_audio_watch();
 }
 
 void audioShutdown() {
@@ -507,6 +536,7 @@ void audioFrame() {
         if (isFinished(c, h)) a.finished.push_back(h);
     });
     for (HChannel h : a.finished) releaseChannel(h);
+    web_audio_recover();
 }
 
 void audioSuspend() {
@@ -522,6 +552,10 @@ void audioResume() {
 }  // namespace web
 
 using namespace web;
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_audio_recover() {
+    if (deviceOpen()) web_audio_recover();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_sound_decoded(std::uint32_t handle, const float* samples,
                                                            int frames, int channels, int rate) {
