@@ -158,10 +158,13 @@ build_web() {
 }
 
 # test_web SITE OUTDIR: the browser tests (tests/web) on the built site, in headless
-# Chromium: the session with mouse and keys, then one with a gamepad; their screenshots go to
-# OUTDIR and OUTDIR/gamepad.
+# Chromium: a whole session with mouse and keys, one with a gamepad, one on an emulated phone
+# in each orientation, then the site as an installed web app (offline, updates, cut and
+# withheld downloads); screenshots go to OUTDIR and OUTDIR/gamepad, OUTDIR/phone, OUTDIR/webapp.
 test_web() {
     (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     node "$ROOT/tests/web/session.mjs" "$1" "$2" &&
-        node "$ROOT/tests/web/gamepad.mjs" "$1" "$2/gamepad"
+        node "$ROOT/tests/web/gamepad.mjs" "$1" "$2/gamepad" &&
+        node "$ROOT/tests/web/phone.mjs" "$1" "$2/phone" &&
+        node "$ROOT/tests/web/webapp.mjs" "$1" "$2/webapp"
 }

@@ -8,6 +8,11 @@
 // while it ran and kept about 70 MB of samples; streaming starts the music at once. Without
 // a sound device every call still hands out handles and channels keep time on the clock,
 // silently.
+//
+// The music tracks are not in the data the page loads before the game starts: they are the
+// larger part of the download. The page fetches them once the first frame is on screen; a
+// channel of a track still on its way keeps time on the clock and starts, when the track
+// arrives, at the place it has reached. A track that never comes stays silent.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <emscripten.h>
@@ -41,7 +46,8 @@ float clampPitch(float pitch) {
 
 double clockSeconds() { return emscripten_get_now() / 1000.0; }
 
-enum class SoundState { Decoding, Ready, Failed };
+// Effects decode; music waits in Fetching while the page downloads its track.
+enum class SoundState { Decoding, Fetching, Ready, Failed };
 
 struct Sound {
     std::string key;  // empty for sounds loaded from memory
@@ -59,6 +65,7 @@ struct Channel {
     bool paused = false;
     bool waiting = false;  // for its sound to be decoded
     float pitch = 1.0f;
+    int volume = 100;      // music's, for a track that starts late
     float startAt = 0.0f;  // where a waiting channel starts
     std::uint64_t serial = 0;
     // Time kept without a device: position at the last pause/resume/seek, and when.
@@ -73,6 +80,7 @@ struct Audio {
     platform::NamedCache<Sound> sounds;
     platform::HandlePool<Channel> channels;
     std::vector<HChannel> finished;
+    int framesBegun = 0;
 };
 
 Audio& audio() {
@@ -172,23 +180,45 @@ EM_JS(void, web_music_free, (std::uint32_t sound), {
     delete tracks[sound];
 });
 
-EM_JS(void, web_music_play, (std::uint32_t channel, std::uint32_t sound, int loop, float gain), {
-    var url = (Module.velkaroTracks || {})[sound];
-    if (!url || typeof AL == 'undefined' || !AL.currentCtx) return;
-    var context = AL.currentCtx.audioCtx;
-    var element = new Audio();
-    element.src = url;
-    element.loop = !!loop;
-    element.preservesPitch = false;
-    var source = context.createMediaElementSource(element);
-    var volume = context.createGain();
-    volume.gain.value = gain;
-    source.connect(volume);
-    volume.connect(AL.currentCtx.gain);
-    Module.velkaroPlayers = Module.velkaroPlayers || {};
-    Module.velkaroPlayers[channel] = {element : element, source : source, volume : volume, held : false};
-    element.play().catch(function(){});
-});
+// A channel starts at `start` seconds (wrapped into a looping track once its length is
+// known), paused or playing. Elements the page made in the play tap are used first: iOS
+// lets only those play from code run later.
+EM_JS(void, web_music_play,
+      (std::uint32_t channel, std::uint32_t sound, int loop, float gain, double start, int paused,
+       float rate),
+      {
+          var url = (Module.velkaroTracks || {})[sound];
+          if (!url || typeof AL == 'undefined' || !AL.currentCtx) return;
+          var context = AL.currentCtx.audioCtx;
+          var element = (Module.velkaroAudioPool && Module.velkaroAudioPool.pop()) || new Audio();
+          element.src = url;
+          element.loop = !!loop;
+          element.preservesPitch = false;
+          element.playbackRate = rate;
+          if (start > 0) {
+              element.addEventListener(
+                  'loadedmetadata',
+                  function() {
+                      var length = element.duration;
+                      element.currentTime = loop && isFinite(length) && length > 0 ? start % length : start;
+                  },
+                  {once : true});
+          }
+          var source = context.createMediaElementSource(element);
+          var volume = context.createGain();
+          volume.gain.value = gain;
+          source.connect(volume);
+          volume.connect(AL.currentCtx.gain);
+          Module.velkaroPlayers = Module.velkaroPlayers || {};
+          var held = !paused && !!Module.velkaroSoundHeld;
+          Module.velkaroPlayers[channel] =
+              {element : element, source : source, volume : volume, held : held, sound : sound,
+               gamePaused : !!paused};
+          if (paused || held)
+              element.pause();
+          else
+              element.play().catch(function(){});
+      });
 
 EM_JS(void, web_music_stop, (std::uint32_t channel), {
     var players = Module.velkaroPlayers || {};
@@ -212,6 +242,7 @@ EM_JS(void, web_music_set, (std::uint32_t channel, int what, double value), {
     else if (what == 1)
         e.playbackRate = value;
     else if (what == 2) {
+        p.gamePaused = !!value;
         if (value)
             e.pause();
         else
@@ -228,8 +259,35 @@ EM_JS(double, web_music_get, (std::uint32_t channel, int what), {
     return (p.element.ended || p.element.error) ? 1 : 0;
 });
 
+// The system may stop the sound on its own (a phone call, another app, Safari's
+// "interrupted" state): while the game is in front, the output runs again and every music
+// channel the game has playing plays on from where it stood. Checked each frame, and on each
+// tap, since a phone lets sound start again only from a tap.
+EM_JS(void, web_audio_recover, (), {
+    if (Module.velkaroSoundHeld || typeof AL == 'undefined' || !AL.currentCtx) return;
+    var context = AL.currentCtx.audioCtx;
+    if (context.state != 'running' && context.state != 'closed') context.resume().catch(function(){});
+    var players = Module.velkaroPlayers || {};
+    for (var key in players) {
+        var p = players[key];
+        if (!p.held && !p.gamePaused && p.element.paused && !p.element.ended && !p.element.error)
+            p.element.play().catch(function(){});
+    }
+});
+
+EM_JS(void, web_audio_watch, (), {
+    if (Module.velkaroAudioWatched) return;
+    Module.velkaroAudioWatched = true;
+    var recover = function() {
+        if (Module._velkaro_audio_recover) Module._velkaro_audio_recover();
+    };
+    [ 'touchend', 'pointerup', 'click', 'keydown' ].forEach(
+        function(type) { document.addEventListener(type, recover, true); });
+});
+
 // Music playing when the page goes to the background pauses and later goes on.
 EM_JS(void, web_music_hold, (int hold), {
+    Module.velkaroSoundHeld = !!hold;
     var players = Module.velkaroPlayers || {};
     for (var key in players) {
         var p = players[key];
@@ -241,6 +299,20 @@ EM_JS(void, web_music_hold, (int hold), {
             p.element.play().catch(function(){});
         }
     }
+});
+
+// Whether the page downloads this track itself rather than bundling it with the data.
+EM_JS(int, web_music_listed, (const char* name),
+      { return Module.velkaroSite && Module.velkaroSite.hasTrack(UTF8ToString(name)) ? 1 : 0; });
+
+// Asks the page for the track; it answers through velkaro_music_arrived or
+// velkaro_music_missing.
+EM_JS(void, web_music_fetch, (std::uint32_t sound, const char* name),
+      { Module.velkaroSite.fetchTrack(sound, UTF8ToString(name)); });
+
+// The first frame is on screen: the page may download what the game does not wait for.
+EM_JS(void, web_first_frame_shown, (), {
+    if (Module.velkaroSite) Module.velkaroSite.firstFrameShown();
 });
 
 namespace web {
@@ -268,7 +340,12 @@ float clockPosition(const Channel& c) {
 // A channel that has played to its end and will not sound again by itself.
 bool isFinished(const Channel& c, HChannel handle) {
     if (c.paused || c.waiting) return false;
-    if (c.music) return deviceOpen() && !c.loop && web_music_get(handle, 1) != 0.0;
+    if (c.music) {
+        const Sound* s = audio().sounds.get(c.sound);
+        if (s && s->state == SoundState::Fetching) return false;
+        if (s && s->state == SoundState::Failed) return !c.loop;
+        return deviceOpen() && !c.loop && web_music_get(handle, 1) != 0.0;
+    }
     if (!c.source) {
         if (c.loop) return false;
         return c.clockPos + (clockSeconds() - c.clockSince) * c.pitch >= soundSeconds(c.sound);
@@ -341,11 +418,24 @@ std::uint32_t load(const char* filename, std::uint32_t size, bool music) {
         if (const std::uint32_t cached = a.sounds.take(key)) return cached;
     }
     std::string bytes;
+    bool remote = false;
     if (size) {
         bytes.assign(filename, size);
     } else if (!readResource(filename, bytes)) {
-        logf("Can't find %s %s", music ? "music" : "sound", filename);
-        return 0;
+        remote = music && web_music_listed(platform::normaliseName(filename).c_str());
+        if (!remote) {
+            logf("Can't find %s %s", music ? "music" : "sound", filename);
+            return 0;
+        }
+    }
+    if (remote) {
+        Sound s;
+        s.key = key;
+        s.music = true;
+        s.state = SoundState::Fetching;
+        const std::uint32_t handle = a.sounds.add(std::move(s), key);
+        if (handle) web_music_fetch(handle, platform::normaliseName(filename).c_str());
+        return handle;
     }
     if (bytes.empty()) {
         logf("Sound %s is empty", size ? "in memory" : filename);
@@ -388,9 +478,11 @@ HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch
     c.clockSince = clockSeconds();
     c.waiting = s->state == SoundState::Decoding;
     c.music = music;
+    c.volume = volume;
     if (music) {
         const HChannel channel = a.channels.add(c);
-        if (channel && deviceOpen()) web_music_play(channel, handle, loop, gainOf(volume));
+        if (channel && deviceOpen() && s->state == SoundState::Ready)
+            web_music_play(channel, handle, loop, gainOf(volume), 0.0, 0, c.pitch);
         return channel;
     }
     if (deviceOpen()) {
@@ -419,6 +511,7 @@ HChannel play(std::uint32_t handle, bool music, int volume, int pan, float pitch
 
 void audioStartup() {
     if (audio().al.open(logf)) web_add_limiter();
+    web_audio_watch();
 }
 
 void audioShutdown() {
@@ -437,11 +530,14 @@ void audioShutdown() {
 
 void audioFrame() {
     Audio& a = audio();
+    // Called before each frame: the second call follows the first frame.
+    if (a.framesBegun < 2 && ++a.framesBegun == 2) web_first_frame_shown();
     a.finished.clear();
     a.channels.forEach([&](HChannel h, Channel& c) {
         if (isFinished(c, h)) a.finished.push_back(h);
     });
     for (HChannel h : a.finished) releaseChannel(h);
+    web_audio_recover();
 }
 
 void audioSuspend() {
@@ -457,6 +553,10 @@ void audioResume() {
 }  // namespace web
 
 using namespace web;
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_audio_recover() {
+    if (deviceOpen()) web_audio_recover();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_sound_decoded(std::uint32_t handle, const float* samples,
                                                            int frames, int channels, int rate) {
@@ -503,6 +603,35 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_sound_failed(std::uint32_t handle) 
     releaseChannelsOf(handle);
 }
 
+// The page has the track: channels already playing it start where their clock has got to.
+extern "C" EMSCRIPTEN_KEEPALIVE int velkaro_music_arrived(std::uint32_t handle) {
+    Audio& a = audio();
+    Sound* s = a.sounds.get(handle);
+    if (!s || s->state != SoundState::Fetching) return 0;
+    s->state = SoundState::Ready;
+    if (!deviceOpen()) return 1;
+    a.channels.forEach([&](HChannel h, Channel& c) {
+        if (c.sound == handle)
+            web_music_play(h, handle, c.loop, gainOf(c.volume), clockPosition(c), c.paused, c.pitch);
+    });
+    return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_music_missing(std::uint32_t handle) {
+    Sound* s = audio().sounds.get(handle);
+    if (!s || s->state != SoundState::Fetching) return;
+    s->state = SoundState::Failed;
+    logf("Music %s could not be downloaded; it stays silent", s->key.c_str() + 6);
+}
+
+// Whether a channel of the track is playing now, so the page fetches that track first.
+extern "C" EMSCRIPTEN_KEEPALIVE int velkaro_music_wanted(std::uint32_t handle) {
+    bool wanted = false;
+    audio().channels.forEach(
+        [&](HChannel, Channel& c) { wanted = wanted || (c.sound == handle && !c.paused); });
+    return wanted ? 1 : 0;
+}
+
 HEffect Engine::Effect_Load(const char* filename, std::uint32_t size) {
     return web::load(filename, size, false);
 }
@@ -531,8 +660,11 @@ void Engine::Channel_SetPanning(HChannel channel, int pan) {
 }
 
 void Engine::Channel_SetVolume(HChannel channel, int volume) {
-    const Channel* c = audio().channels.get(channel);
-    if (c && c->music) web_music_set(channel, 0, gainOf(volume));
+    Channel* c = audio().channels.get(channel);
+    if (c && c->music) {
+        c->volume = volume;
+        web_music_set(channel, 0, gainOf(volume));
+    }
     if (c && c->source) alSourcef(c->source, AL_GAIN, gainOf(volume));
 }
 
@@ -579,7 +711,9 @@ float Engine::Channel_GetPos(HChannel channel) {
     const Channel* c = audio().channels.get(channel);
     if (!c) return 0.0f;
     if (c->waiting) return c->startAt;
-    if (c->music && deviceOpen()) return static_cast<float>(web_music_get(channel, 0));
+    const Sound* s = audio().sounds.get(c->sound);
+    if (c->music && deviceOpen() && s && s->state == SoundState::Ready)
+        return static_cast<float>(web_music_get(channel, 0));
     if (!c->source) return clockPosition(*c);
     ALfloat seconds = 0.0f;
     alGetSourcef(c->source, AL_SEC_OFFSET, &seconds);

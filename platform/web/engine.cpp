@@ -107,27 +107,35 @@ void timerStart() {
 
 // Sleeps until a whole period has passed since the last frame began and measures the frame
 // time. The browser gets the thread at least once per frame, also when the frame is late.
-// While the page is hidden or not focused no frame runs and the sounds pause; the time away
-// is not handed to the game: the next frame is measured from the return.
+// While the page is away (hidden, not focused, frozen, its GL context lost) no frame runs and
+// the sounds pause. The time away is never handed to the game: the first frame after the
+// return is one period long. A frozen page's timers fire only when it comes back, so a sleep
+// during which the page went away is measured the same way.
 void waitForFrame() {
     Timer& t = timer();
-    if (!pageActive()) {
-        audioSuspend();
-        inputForgetKeys();
-        while (!pageActive() && life().initiated) web_sleep(1000);
-        audioResume();
-        t.frameStartMs = emscripten_get_now();
-    }
     const int fps = settings().fps;
     const double periodMs = fps > 0 ? 1000.0 / fps : 0.0;
     double now;
-    do {
-        const double remaining = t.frameStartMs + periodMs - emscripten_get_now();
-        // Timers fire a millisecond or so late; the last stretch is waited in message
-        // tasks, which come back at once.
-        web_sleep(remaining > 2.0 ? remaining - 1.5 : 0.0);
-        now = emscripten_get_now();
-    } while (now - t.frameStartMs < periodMs);
+    for (;;) {
+        if (!pageActive()) {
+            audioSuspend();
+            inputForgetKeys();
+            while (!pageActive() && life().initiated) web_sleep(1000);
+            audioResume();
+            t.frameStartMs = emscripten_get_now() - periodMs;
+        }
+        const unsigned away = pageAwayCount();
+        do {
+            const double remaining = t.frameStartMs + periodMs - emscripten_get_now();
+            // Timers fire a millisecond or so late; the last stretch is waited in message
+            // tasks, which come back at once.
+            web_sleep(remaining > 2.0 ? remaining - 1.5 : 0.0);
+            now = emscripten_get_now();
+        } while (now - t.frameStartMs < periodMs);
+        if (pageAwayCount() == away) break;
+        t.frameStartMs = now - periodMs;
+        if (pageActive()) break;
+    }
     t.delta = platform::gameFrameTime((now - t.frameStartMs) / 1000.0);
     t.frameStartMs = now;
     ++t.framesThisSecond;

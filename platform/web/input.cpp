@@ -23,6 +23,8 @@ struct Input {
     bool started = false;
     bool visible = true;
     bool focused = true;
+    bool frozen = false;
+    unsigned awayCount = 0;
 };
 
 Input& input() {
@@ -33,7 +35,9 @@ Input& input() {
 void setKey(int key, bool down) {
     Input& in = input();
     in.down[static_cast<std::size_t>(key)] = down;
-    if (down) in.pressed[static_cast<std::size_t>(key)] = true;
+    if (!down) return;
+    in.pressed[static_cast<std::size_t>(key)] = true;
+    touchKeyDown(key);
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
@@ -104,21 +108,15 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void*) {
     return EM_TRUE;
 }
 
-void wake() {
-    EM_ASM({
-        if (Module.velkaroWake) Module.velkaroWake();
-    });
-}
-
 EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
     input().focused = type == EMSCRIPTEN_EVENT_FOCUS;
-    wake();
+    pageStateChanged(!input().focused);
     return EM_FALSE;
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     input().visible = !event->hidden;
-    wake();
+    pageStateChanged(!input().visible);
     return EM_FALSE;
 }
 
@@ -172,10 +170,32 @@ void inputMovePointer(float dx, float dy) {
 
 bool pageActive() {
     const Input& in = input();
-    return in.visible && in.focused;
+    return in.visible && in.focused && !in.frozen && !rendererLost();
+}
+
+unsigned pageAwayCount() { return input().awayCount; }
+
+void pageStateChanged(bool away) {
+    if (away) ++input().awayCount;
+    EM_ASM({
+        if (Module.velkaroWake) Module.velkaroWake();
+    });
+}
+
+GamePointer& inputPointer() { return input().pointer; }
+
+void inputKey(int key, bool down) {
+    if (key > 0 && key < 256) setKey(key, down);
 }
 
 }  // namespace web
+
+// The page's lifecycle events that emscripten does not offer: frozen (a phone's background
+// tab, `freeze`) or put away whole (`pagehide`), and back (`resume`, `pageshow`).
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_page_frozen(int frozen) {
+    web::input().frozen = frozen != 0;
+    web::pageStateChanged(frozen != 0);
+}
 
 using web::input;
 
@@ -190,6 +210,9 @@ void Engine::Input_GetMousePos(float* x, float* y) {
     if (y) *y = input().pointer.y();
 }
 
-void Engine::Input_SetMousePos(float x, float y) { input().pointer.set(x, y); }
+void Engine::Input_SetMousePos(float x, float y) {
+    input().pointer.set(x, y);
+    web::touchPointerSetByGame();
+}
 
 int Engine::Input_GetMouseWheel() { return input().wheel; }

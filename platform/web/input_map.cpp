@@ -69,6 +69,14 @@ void GamePointer::leave() {
     offsetY_ = 0.0f;
 }
 
+void GamePointer::anchor(float x, float y, float shownWidth, float shownHeight) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !(shownWidth > 0.0f) || !(shownHeight > 0.0f)) return;
+    realX_ = x * kPictureWidth / shownWidth;
+    realY_ = y * kPictureHeight / shownHeight;
+    offsetX_ = x_ - realX_;
+    offsetY_ = y_ - realY_;
+}
+
 int WheelNotches::add(double deltaY, int deltaMode) {
     if (!std::isfinite(deltaY) || deltaY == 0.0) return 0;
     // Turned away from the player is a negative deltaY and a positive notch.

@@ -28,6 +28,9 @@ public:
     void set(float x, float y);
     // The pointer left the canvas.
     void leave();
+    // A new touch lands at (x, y): the game's pointer stays where it is, and the finger's
+    // motion from here moves it.
+    void anchor(float x, float y, float shownWidth, float shownHeight);
 
     float x() const { return x_; }
     float y() const { return y_; }

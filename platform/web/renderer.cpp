@@ -5,9 +5,16 @@
 // the batch found it needs (a browser without a GPU rasterises in software, as llvmpipe
 // does). WebGL has no base-vertex draws and no buffer mapping: each run is uploaded to the
 // start of the vertex buffer and drawn from there, with the quad indices fixed once.
+//
+// Phones take a page's GL context away (app switches, memory pressure). The page keeps the
+// loss, the loop stops until the context comes back, and then everything is made again:
+// extensions, programs, buffers, the offscreen picture and every live texture, decoded once
+// more from its file, under the same handle.
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,7 @@ bool textureForBatch(HTexture texture, platform::BatchTexture& picture);
 struct Renderer {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool inScene = false;
+    bool lost = false;
     platform::GlPrograms programs{logf};
     platform::GlRunState runState;
     platform::GlVertexArray vertexArray;
@@ -43,7 +51,13 @@ Renderer& renderer() {
     return r;
 }
 
-using Texture = platform::DescribedTexture;
+// A texture and what it was made from, so a lost context can make it again: the file, or
+// for a picture handed over in memory its encoded bytes (small next to its pixels).
+struct Texture : platform::DescribedTexture {
+    std::string file;
+    std::string bytes;
+    bool mipmap = false;
+};
 
 using Textures = platform::NamedCache<Texture>;
 
@@ -97,14 +111,117 @@ void present() {
     glBindFramebuffer(GL_FRAMEBUFFER, r.framebuffer);
 }
 
-void deleteTextures() {
-    Textures& t = textures();
-    t.forEach([](HTexture, Texture& texture) { glDeleteTextures(1, &texture.name); });
-    t.clear();
+HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
+    const HTexture handle = platform::createTexture(textures(), bytes, size, mipmap, mipmap, name, logf);
+    if (Texture* t = textures().get(handle)) {
+        t->file = name;
+        if (name.empty()) t->bytes.assign(reinterpret_cast<const char*>(bytes), size);
+        t->mipmap = mipmap;
+    }
+    return handle;
 }
 
-HTexture create(const unsigned char* bytes, std::size_t size, bool mipmap, const std::string& name) {
-    return platform::createTexture(textures(), bytes, size, mipmap, mipmap, name, logf);
+// Everything the renderer makes in its context, short of the textures.
+bool buildDeviceObjects(Renderer& r) {
+    if (!r.programs.use(platform::Program::TextureTimesColour, 1.0f)) return false;
+    r.vertexArray.build(platform::VertexBatch::kVertices);
+    if (!buildFramebuffer(r)) return false;
+    r.runState.build();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+// Forgets the GL names of a lost context; deleting them is harmless then, and frees their
+// slots in emscripten's tables.
+void releaseDeviceObjects(Renderer& r) {
+    r.programs.release();
+    r.runState.release();
+    r.vertexArray.release();
+    if (r.framebuffer) glDeleteFramebuffers(1, &r.framebuffer);
+    if (r.colourBuffer) glDeleteRenderbuffers(1, &r.colourBuffer);
+    r.framebuffer = r.colourBuffer = 0;
+    textures().forEach([](HTexture, Texture& t) {
+        if (t.name) glDeleteTextures(1, &t.name);
+        t.name = 0;
+    });
+}
+
+// The extensions emscripten turns on when it makes a context; a restored context has none.
+void enableExtensions(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context) {
+    char* list = emscripten_webgl_get_supported_extensions();
+    if (!list) return;
+    const std::string all(list);
+    std::free(list);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find(' ', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string name = all.substr(start, end - start);
+        if (!name.empty() && name.find("lose_context") == std::string::npos &&
+            name.find("debug") == std::string::npos)
+            emscripten_webgl_enable_extension(context, name.c_str());
+        start = end + 1;
+    }
+}
+
+// Each live texture from its file or kept bytes, one at a time, so no more than one
+// picture's pixels are in memory at once.
+void rebuildTextures() {
+    textures().forEach([](HTexture, Texture& t) {
+        std::string read;
+        const std::string* bytes = &t.bytes;
+        if (!t.file.empty()) {
+            if (!readResource(t.file, read)) {
+                logf("Renderer: cannot read %s again after the context came back", t.file.c_str());
+                return;
+            }
+            bytes = &read;
+        }
+        platform::PictureTexture made;
+        if (!platform::uploadPicture(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(),
+                                     t.mipmap, t.file.empty() ? "a picture in memory" : t.file, logf, made))
+            return;
+        t.name = made.name;
+    });
+}
+
+void tellPage(bool lost) {
+    EM_ASM(
+        {
+            var hook = $0 ? Module.velkaroGraphicsLost : Module.velkaroGraphicsBack;
+            if (hook) hook();
+        },
+        lost);
+}
+
+EM_BOOL onContextLost(int, const void*, void*) {
+    Renderer& r = renderer();
+    r.lost = true;
+    r.batch.clear();
+    releaseDeviceObjects(r);
+    pageStateChanged(true);
+    tellPage(true);
+    // Taken, so the browser may give the context back.
+    return EM_TRUE;
+}
+
+EM_BOOL onContextRestored(int, const void*, void*) {
+    Renderer& r = renderer();
+    if (!r.context || !r.lost) return EM_FALSE;
+    emscripten_webgl_make_context_current(r.context);
+    enableExtensions(r.context);
+    if (!buildDeviceObjects(r)) {
+        logf("Renderer: the GL context came back but cannot be drawn on");
+        releaseDeviceObjects(r);
+        return EM_FALSE;
+    }
+    rebuildTextures();
+    r.lost = false;
+    pageStateChanged(false);
+    tellPage(false);
+    return EM_TRUE;
 }
 
 }  // namespace
@@ -128,33 +245,30 @@ bool rendererStartup() {
     }
     emscripten_webgl_make_context_current(r.context);
     emscripten_set_canvas_element_size(kCanvas, kWidth, kHeight);
-    if (!r.programs.use(platform::Program::TextureTimesColour, 1.0f) ||
-        (r.vertexArray.build(platform::VertexBatch::kVertices), !buildFramebuffer(r))) {
+    if (!buildDeviceObjects(r)) {
         rendererShutdown();
         return false;
     }
-    r.runState.build();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE0);
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, onContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, onContextRestored);
     return true;
 }
+
+bool rendererLost() { return renderer().lost; }
 
 void rendererShutdown() {
     Renderer& r = renderer();
     if (!r.context) return;
     r.batch.clear();
-    deleteTextures();
-    r.programs.release();
-    r.runState.release();
-    r.vertexArray.release();
-    if (r.framebuffer) glDeleteFramebuffers(1, &r.framebuffer);
-    if (r.colourBuffer) glDeleteRenderbuffers(1, &r.colourBuffer);
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, nullptr);
+    releaseDeviceObjects(r);
+    textures().clear();
     emscripten_webgl_make_context_current(0);
     emscripten_webgl_destroy_context(r.context);
     r.context = 0;
     r.inScene = false;
-    r.framebuffer = r.colourBuffer = 0;
+    r.lost = false;
 }
 
 }  // namespace web

@@ -24,6 +24,8 @@ constexpr const char* kCanvas = "#canvas";
 // Renderer and textures: WebGL 2 on the canvas, from System_Initiate to System_Shutdown.
 bool rendererStartup();
 void rendererShutdown();
+// The GL context is lost and not restored yet.
+bool rendererLost();
 
 // Input: listeners on the page from the first engineCreate; per frame, what happened since
 // the last frame.
@@ -37,8 +39,22 @@ void inputMovePointer(float dx, float dy);
 void gamepadFrame(float dt);
 bool gamepadKeyDown(int key);
 
-// Whether the page is in front: visible and focused. The loop stops while it is not.
+// Whether the page is in front: visible, focused, not frozen, and with its picture to draw
+// on. The loop stops while it is not.
 bool pageActive();
+// How many times the page has gone away (hidden, blurred, frozen, its GL context lost): a
+// frame that saw this change is not handed the time away.
+unsigned pageAwayCount();
+// Something that pageActive() reads changed: the loop, asleep between frames, looks again.
+void pageStateChanged(bool away);
+
+// What the page's touch layer (touch.cpp) drives: the game's keys and pointer.
+class GamePointer;
+GamePointer& inputPointer();
+void inputKey(int key, bool down);
+// Touch input hears of the game moving its pointer and of keys going down.
+void touchPointerSetByGame();
+void touchKeyDown(int key);
 
 // Sound: OpenAL as emscripten provides it, sounds decoded by the browser.
 void audioStartup();

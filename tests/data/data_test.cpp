@@ -10,6 +10,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "image.h"
 #include "pack_reader.h"
 #include "presets.h"
 
@@ -356,6 +357,62 @@ TEST_F(DataPack, FontDescribesEveryPrintableCharacterInsideItsTexture) {
             EXPECT_GT(ink, 5.0f) << c;
         }
     }
+}
+
+// The browser's copies of the pictures: PNGs that decode to exactly the pixels of the pack's
+// files, a fraction of the size of the TGAs.
+TEST_F(DataPack, BrowserPicturesArePixelIdentical) {
+    for (const std::string& name : pack->names()) {
+        const bool tga = name.ends_with(".tga");
+        if (!tga && !name.ends_with(".png")) continue;
+        const std::string original = file(name);
+        const std::string copy = tga ? datagen::tgaAsPng(original) : datagen::pngRepacked(original);
+        ASSERT_EQ(copy.compare(0, 8, "\x89PNG\r\n\x1a\n", 8), 0) << name;
+        Picture want, got;
+        ASSERT_TRUE(packtest::decodePicture(original, want)) << name;
+        ASSERT_TRUE(packtest::decodePicture(copy, got)) << name;
+        EXPECT_EQ(got.width, want.width) << name;
+        EXPECT_EQ(got.height, want.height) << name;
+        EXPECT_TRUE(got.rgba == want.rgba) << name;
+        EXPECT_LE(copy.size(), tga ? original.size() / 5 : original.size()) << name;
+    }
+}
+
+// A TGA stored bottom row first comes out the right way up; what the converters do not
+// know comes out empty, never as a wrong picture.
+TEST(BrowserPictures, OriginsAndRefusals) {
+    datagen::Image image(2, 2);
+    image.at(0, 0) = {1, 0, 0, 1};
+    image.at(1, 0) = {0, 1, 0, 0.5f};
+    image.at(0, 1) = {0, 0, 1, 1};
+    image.at(1, 1) = {1, 1, 1, 0};
+    const std::string topDown = datagen::encodeTga(image, true);
+    std::string bottomUp = topDown;
+    bottomUp[17] = static_cast<char>(bottomUp[17] & ~0x20);
+    std::copy(topDown.begin() + 18 + 8, topDown.end(), bottomUp.begin() + 18);
+    std::copy(topDown.begin() + 18, topDown.begin() + 18 + 8, bottomUp.begin() + 18 + 8);
+    Picture want, got;
+    ASSERT_TRUE(packtest::decodePicture(topDown, want));
+    ASSERT_TRUE(packtest::decodePicture(datagen::tgaAsPng(bottomUp), got));
+    EXPECT_TRUE(got.rgba == want.rgba);
+
+    std::string rle = topDown, sixteenBits = topDown;
+    rle[2] = 10;
+    sixteenBits[16] = 16;
+    const std::string rgb = datagen::tgaAsPng(datagen::encodeTga(image, false));
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool tga;
+    } refused[] = {{"TGA cut short", topDown.substr(0, topDown.size() - 1), true},
+                   {"TGA header only", topDown.substr(0, 18), true},
+                   {"run-length TGA", rle, true},
+                   {"16-bit TGA", sixteenBits, true},
+                   {"PNG cut short", datagen::encodePng(image).substr(0, 40), false},
+                   {"RGB PNG", rgb, false},
+                   {"not a PNG", topDown, false}};
+    for (const auto& c : refused)
+        EXPECT_TRUE((c.tga ? datagen::tgaAsPng(c.bytes) : datagen::pngRepacked(c.bytes)).empty()) << c.what;
 }
 
 }  // namespace

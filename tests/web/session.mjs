@@ -11,13 +11,13 @@
 // page's own server fails the test; so does a frame time under 0.01 s.
 //
 // Usage: node session.mjs SITE_FOLDER OUT_FOLDER
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { TEXT, startServer, near, findPlanet, describe } from './browser.mjs';
 
 const [site, out] = process.argv.slice(2);
 if (!site || !out) {
@@ -29,7 +29,6 @@ fs.mkdirSync(out, { recursive: true });
 
 const SCALE = 1.5;  // the canvas is shown at 1200 x 900
 const HELP_BAR = 32;  // the page's line of help under the stage
-const TEXT = 'rgb(0,200,255)';  // the game's text colour
 const problems = [];
 let server, browser, userData;
 
@@ -37,69 +36,9 @@ function fail(message) {
   throw new Error(message);
 }
 
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-async function startServer(port) {
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
-                 { stdio: 'ignore' });
-  for (let i = 0; i < 100; ++i) {
-    const up = await new Promise((resolve) => {
-      const c = net.connect(port, '127.0.0.1', () => { c.end(); resolve(true); });
-      c.on('error', () => resolve(false));
-    });
-    if (up) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  fail('the static server did not start');
-}
-
-// ImageMagick on a screenshot: how many pixels inside GEOMETRY are within FUZZ of COLOUR
-// (everything else goes black first, so white stars are not counted with the colour).
-function near(picture, geometry, colour = TEXT, fuzz = 12) {
-  return Number(execFileSync('convert', [picture, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
-    '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour,
-    '-format', '%[fx:int(mean*w*h+0.5)]', 'info:']).toString());
-}
-
-// The middle of the largest planet on a picture, [x, y] in picture pixels, or null. Every
-// channel of a planet's tint is bright, unlike the nebula, the texts and the thin stars and
-// dashes; the sun and its glow are left out.
-function findPlanet(picture) {
-  const report = execFileSync('convert', [picture, '-alpha', 'off', '-separate', '-evaluate-sequence', 'min',
-    '-threshold', '15%', '-fill', 'black', '-draw', 'circle 400,300 460,300', '-morphology', 'Erode', 'Disk:5',
-    '-define', 'connected-components:verbose=true', '-connected-components', '8', 'null:']).toString();
-  let best = null;
-  for (const line of report.split('\n').slice(1)) {
-    const f = line.trim().split(/\s+/);
-    if (f.length < 5 || !/255/.test(f[4]) || Number(f[3]) < 30) continue;
-    if (!best || Number(f[3]) > best.area) {
-      const [x, y] = f[2].split(',').map(Number);
-      best = { area: Number(f[3]), x: Math.round(x), y: Math.round(y) };
-    }
-  }
-  return best && [best.x, best.y];
-}
-
-function describe(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(4);
-  return `${sorted.length} frames, min ${at(0)} s, median ${at(0.5)} s, 90th percentile ${at(0.9)} s, ` +
-         `max ${at(1)} s`;
-}
-
 async function main() {
-  const port = await freePort();
-  await startServer(port);
-  const origin = `http://127.0.0.1:${port}`;
+  let origin;
+  [server, origin] = await startServer(site);
   userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
   browser = await chromium.launchPersistentContext(userData, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',

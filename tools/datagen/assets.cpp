@@ -17,7 +17,6 @@ namespace datagen {
 namespace {
 
 constexpr int EffectKbps = 96;
-constexpr int MusicKbps = 128;
 
 struct Job {
     std::vector<std::string> names;  // the files this job writes, in pack order
@@ -26,15 +25,16 @@ struct Job {
 
 }  // namespace
 
-std::vector<DataFile> generateData(const std::string& fontPath, unsigned threads) {
+std::vector<DataFile> generateData(const std::string& fontPath, unsigned threads, int musicKbps) {
     auto one = [](std::string name, std::function<std::string()> make) {
         return Job{{std::move(name)}, [make] { return std::vector<std::string>{make()}; }};
     };
     // Longest jobs first so the threads finish together.
     std::vector<Job> jobs;
-    jobs.push_back(one("Media/VelkaroPlay.mp3", [] { return encodeMp3(playMusic(), MusicKbps); }));
-    jobs.push_back(one("Media/Instruct.mp3", [] { return encodeMp3(instructionsMusic(), MusicKbps); }));
-    jobs.push_back(one("Media/Menu.mp3", [] { return encodeMp3(menuMusic(), MusicKbps); }));
+    jobs.push_back(one("Media/VelkaroPlay.mp3", [musicKbps] { return encodeMp3(playMusic(), musicKbps); }));
+    jobs.push_back(
+        one("Media/Instruct.mp3", [musicKbps] { return encodeMp3(instructionsMusic(), musicKbps); }));
+    jobs.push_back(one("Media/Menu.mp3", [musicKbps] { return encodeMp3(menuMusic(), musicKbps); }));
     jobs.push_back(one("Stars.tga", [] { return encodeTga(starField(), false); }));
     jobs.push_back(
         one("Texture/MenuBG.tga", [&fontPath] { return encodeTga(menuBackground(fontPath), true); }));

@@ -10,7 +10,9 @@ namespace datagen {
 
 // The names the game loads (with '/' for its '\'), in pack order. Work is spread over
 // `threads` threads; the result does not depend on how many.
-// `fontPath` is the TrueType face of the bitmap font and the menu title.
-std::vector<DataFile> generateData(const std::string& fontPath, unsigned threads);
+// `fontPath` is the TrueType face of the bitmap font and the menu title; the music is
+// encoded at `musicKbps`.
+constexpr int kMusicKbps = 128;
+std::vector<DataFile> generateData(const std::string& fontPath, unsigned threads, int musicKbps = kMusicKbps);
 
 }  // namespace datagen

@@ -49,7 +49,7 @@ Light tinted(Light p, float r, float g, float b) { return {p.r * r, p.g * g, p.b
 
 }  // namespace
 
-Image appIcon(int size) {
+Image appIcon(int size, bool maskable) {
     const Image stars = starField();
     const Image planet = planetFrames();
     const Image halo = glow();
@@ -65,24 +65,30 @@ Image appIcon(int size) {
     const double planetY = SunY + pa * std::sin(RingTilt) + pb * std::cos(RingTilt);
 
     constexpr int Samples = 4;
+    constexpr double MaskableScale = 0.68;
     Image icon(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             Light sum;
             for (int sy = 0; sy < Samples; ++sy)
                 for (int sx = 0; sx < Samples; ++sx) {
-                    const double u = (x + (sx + 0.5) / Samples) / size;
-                    const double v = (y + (sy + 0.5) / Samples) / size;
+                    // A maskable icon fills its square and keeps the art inside the central
+                    // circle every launcher's mask leaves visible.
+                    const double tileU = (x + (sx + 0.5) / Samples) / size;
+                    const double tileV = (y + (sy + 0.5) / Samples) / size;
+                    const double u = maskable ? (tileU - 0.5) / MaskableScale + 0.5 : tileU;
+                    const double v = maskable ? (tileV - 0.5) / MaskableScale + 0.5 : tileV;
                     // Rounded tile: distance outside the inner square, against the corner radius.
                     constexpr double Corner = 0.17, Margin = 0.02;
                     const double ex = std::max(0.0, std::fabs(u - 0.5) - (0.5 - Margin - Corner));
                     const double ey = std::max(0.0, std::fabs(v - 0.5) - (0.5 - Margin - Corner));
-                    if (std::hypot(ex, ey) > Corner) continue;
+                    if (!maskable && std::hypot(ex, ey) > Corner) continue;
 
                     const float depth = static_cast<float>(0.6 + 0.4 * v);
                     Light p{0.01f * depth, 0.02f * depth, 0.07f * depth, 1};
                     // A quarter of the star tile, so stars stay visible when shrunk.
-                    const Light star = sample(stars, 0, 0, stars.width(), stars.height(), u * 0.4, v * 0.4);
+                    const Light star = sample(stars, 0, 0, stars.width(), stars.height(), std::fabs(u) * 0.4,
+                                              std::fabs(v) * 0.4);
                     p.r += star.r * 1.6f;
                     p.g += star.g * 1.6f;
                     p.b += star.b * 1.6f;

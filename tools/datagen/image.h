@@ -37,6 +37,15 @@ private:
 std::string encodeTga(const Image& image, bool withAlpha);
 // Bytes of the picture as an 8-bit RGBA PNG.
 std::string encodePng(const Image& image);
+// The same pixels as an uncompressed true-colour TGA (24 or 32 bits, either origin), as a
+// PNG that decodes to exactly those bytes, filtered and packed as small as a few tries make it.
+// Empty for any other kind of TGA or cut-short bytes.
+std::string tgaAsPng(const std::string& tga);
+// A PNG as encodePng writes it, packed smaller with filtered rows where that is smaller:
+// the same pixels. Empty for any other PNG.
+std::string pngRepacked(const std::string& png);
+// An 8-bit RGBA PNG with filtered rows: the same pixels as encodePng, smaller, slower to make.
+std::string encodePngFiltered(const Image& image);
 
 // 0..1 to a byte, rounding, clamped.
 std::uint8_t toByte(float v);

@@ -1,9 +1,14 @@
 // velkaro_datagen: makes every picture, sound, music track, the font and the particle
 // presets of the game and packs them into Data.dat.
 //
-//   velkaro_datagen --pack OUT.dat --font FACE.ttf [--loose DIR] [--threads N]
+//   velkaro_datagen --pack OUT.dat --font FACE.ttf [--loose DIR [--png]] [--music-kbps K]
+//                   [--threads N]
 //
-// --loose also writes each file under DIR, for looking at them.
+// --loose also writes each file under DIR, for looking at them and for the browser's data;
+// with --png the TGA pictures there are PNGs of the same pixels under the same names (the
+// picture loader knows a file by its bytes), a fraction of the size to download, and the
+// PNGs are packed smaller.
+// --music-kbps encodes the music at another bit rate than the desktop's 128 kbit/s.
 
 #include <algorithm>
 #include <chrono>
@@ -15,12 +20,14 @@
 #include <thread>
 
 #include "assets.h"
+#include "image.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: velkaro_datagen --pack OUT.dat --font FACE.ttf [--loose DIR] [--threads N]\n");
+                 "usage: velkaro_datagen --pack OUT.dat --font FACE.ttf [--loose DIR [--png]] [--music-kbps "
+                 "K] [--threads N]\n");
     return 2;
 }
 
@@ -36,9 +43,15 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     std::string packPath, looseDir, fontPath;
+    bool loosePng = false;
+    int musicKbps = datagen::kMusicKbps;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--png") {
+            loosePng = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const std::string value = argv[++i];
         if (arg == "--pack") {
@@ -47,6 +60,9 @@ int main(int argc, char** argv) {
             fontPath = value;
         } else if (arg == "--loose") {
             looseDir = value;
+        } else if (arg == "--music-kbps") {
+            musicKbps = std::atoi(value.c_str());
+            if (musicKbps < 32 || musicKbps > 320) return usage();
         } else if (arg == "--threads") {
             threads = static_cast<unsigned>(std::max(1, std::atoi(value.c_str())));
         } else {
@@ -60,7 +76,7 @@ int main(int argc, char** argv) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<datagen::DataFile> files = datagen::generateData(fontPath, threads);
+    const std::vector<datagen::DataFile> files = datagen::generateData(fontPath, threads, musicKbps);
     for (const datagen::DataFile& file : files)
         if (file.bytes.empty()) {
             std::fprintf(stderr, "velkaro_datagen: could not make %s\n", file.name.c_str());
@@ -68,12 +84,20 @@ int main(int argc, char** argv) {
         }
     if (!datagen::writePack(packPath, files)) return 1;
     if (!looseDir.empty())
-        for (const datagen::DataFile& file : files)
-            if (!writeFile(std::filesystem::path(looseDir) / file.name, file.bytes)) {
+        for (const datagen::DataFile& file : files) {
+            std::string bytes = file.bytes;
+            if (loosePng && file.name.ends_with(".tga")) bytes = datagen::tgaAsPng(file.bytes);
+            if (loosePng && file.name.ends_with(".png")) bytes = datagen::pngRepacked(file.bytes);
+            if (bytes.empty()) {
+                std::fprintf(stderr, "velkaro_datagen: cannot store %s as PNG\n", file.name.c_str());
+                return 1;
+            }
+            if (!writeFile(std::filesystem::path(looseDir) / file.name, bytes)) {
                 std::fprintf(stderr, "velkaro_datagen: cannot write %s under %s\n", file.name.c_str(),
                              looseDir.c_str());
                 return 1;
             }
+        }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t total = 0;
     for (const datagen::DataFile& file : files) total += file.bytes.size();

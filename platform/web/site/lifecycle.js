@@ -1,0 +1,31 @@
+// What phones do to a page. A frozen page (a background tab, another app in front) and a
+// page put away whole stop the game, as a hidden one does; the engine hears of it here, as
+// emscripten has no events for it. A lost GL context stops it too until the browser gives
+// the context back; if that does not happen soon, the cover says so in words.
+'use strict';
+(function () {
+  const Page = window.Velkaro = window.Velkaro || {};
+
+  function frozen(yes) {
+    if (Page.running && typeof Module !== 'undefined' && Module._velkaro_page_frozen) Module._velkaro_page_frozen(yes ? 1 : 0);
+  }
+  document.addEventListener('freeze', function () { frozen(true); });
+  document.addEventListener('resume', function () { frozen(false); });
+  window.addEventListener('pagehide', function () { frozen(true); });
+  window.addEventListener('pageshow', function () { frozen(false); });
+
+  const LOST_WAIT_MS = 3000;
+  let lostTimer = 0;
+  window.Module = window.Module || {};
+  Module.velkaroGraphicsLost = function () {
+    clearTimeout(lostTimer);
+    lostTimer = setTimeout(function () {
+      Page.showMessage('The graphics were lost and have not come back yet. The game waits where it was; ' +
+                       'reload the page if it does not come back.', true);
+    }, LOST_WAIT_MS);
+  };
+  Module.velkaroGraphicsBack = function () {
+    clearTimeout(lostTimer);
+    Page.hideMessage();
+  };
+})();

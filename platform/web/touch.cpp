@@ -1,0 +1,78 @@
+// The page's touch layer reaches the game here: the finger on the picture becomes the
+// pointer and the left button, the on-screen buttons become the keys they stand for. The
+// page (site/touch.js) forwards Pointer Events; what a touch means is decided here, where
+// the game's moving of the pointer is seen.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "engine.h"
+#include "input_map.h"
+#include "touch_gesture.h"
+#include "web.h"
+
+namespace web {
+namespace {
+
+TouchGesture& gesture() {
+    static TouchGesture& g = *new TouchGesture;
+    return g;
+}
+
+void apply(TouchGesture::Button button) {
+    switch (button) {
+        case TouchGesture::Button::Press:
+            inputKey(KEY_LBUTTON, true);
+            break;
+        case TouchGesture::Button::Release:
+            inputKey(KEY_LBUTTON, false);
+            break;
+        case TouchGesture::Button::Click:
+            // Down and up at once: the button still reads as held for the next frame.
+            inputKey(KEY_LBUTTON, true);
+            inputKey(KEY_LBUTTON, false);
+            break;
+        case TouchGesture::Button::None:
+            break;
+    }
+}
+
+}  // namespace
+
+void touchPointerSetByGame() { gesture().pointerSetByGame(); }
+
+void touchKeyDown(int key) {
+    if (key == KEY_P || key == KEY_ENTER) gesture().adjustmentEnded();
+}
+
+}  // namespace web
+
+using namespace web;
+
+// phase: 0 down, 1 move, 2 up, 3 cancel; (x, y): CSS pixels from the canvas's top left.
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_touch(int phase, float x, float y) {
+    double width = 0, height = 0;
+    if (emscripten_get_element_css_size(kCanvas, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    const double now = emscripten_get_now();
+    GamePointer& pointer = inputPointer();
+    switch (phase) {
+        case 0:
+            apply(gesture().down(x, y, w, h, now, pointer));
+            break;
+        case 1:
+            gesture().move(x, y, w, h, pointer);
+            break;
+        case 2:
+            apply(gesture().up(x, y, w, h, now, pointer));
+            break;
+        default:
+            apply(gesture().cancel());
+            break;
+    }
+}
+
+// An on-screen button: `code` is the DOM key name it stands for ("ArrowUp", "Equal", ...).
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_button(const char* code, int down) {
+    if (!code) return;
+    inputKey(keyFromCode(code), down != 0);
+}

@@ -1,0 +1,52 @@
+#include "touch_gesture.h"
+
+#include <cmath>
+
+namespace web {
+
+TouchGesture::Button TouchGesture::down(float x, float y, float shownWidth, float shownHeight, double ms,
+                                        GamePointer& pointer) {
+    if (touching_) return Button::None;
+    touching_ = true;
+    downX_ = x;
+    downY_ = y;
+    downMs_ = ms;
+    if (dragging_) {
+        pointer.anchor(x, y, shownWidth, shownHeight);
+        return Button::None;
+    }
+    // The button goes down where the finger is, whatever offset a drag left behind.
+    pointer.leave();
+    pointer.move(x, y, shownWidth, shownHeight);
+    pressed_ = true;
+    return Button::Press;
+}
+
+void TouchGesture::move(float x, float y, float shownWidth, float shownHeight, GamePointer& pointer) {
+    if (touching_) pointer.move(x, y, shownWidth, shownHeight);
+}
+
+TouchGesture::Button TouchGesture::up(float x, float y, float shownWidth, float shownHeight, double ms,
+                                      GamePointer& pointer) {
+    if (!touching_) return Button::None;
+    touching_ = false;
+    pointer.move(x, y, shownWidth, shownHeight);
+    if (pressed_) {
+        pressed_ = false;
+        return Button::Release;
+    }
+    const bool quick = ms - downMs_ <= kClickMs;
+    const bool still = std::hypot(x - downX_, y - downY_) <= kClickDistance;
+    if (!quick || !still) return Button::None;
+    dragging_ = false;
+    return Button::Click;
+}
+
+TouchGesture::Button TouchGesture::cancel() {
+    const bool wasPressed = pressed_;
+    touching_ = false;
+    pressed_ = false;
+    return wasPressed ? Button::Release : Button::None;
+}
+
+}  // namespace web

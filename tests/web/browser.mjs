@@ -1,0 +1,88 @@
+// What the browser tests share: a static server for the built site, and ImageMagick looks
+// at screenshots of the 800 x 600 picture.
+import { spawn, execFileSync } from 'node:child_process';
+import net from 'node:net';
+
+export const TEXT = 'rgb(0,200,255)';  // the game's text colour
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// python3's static server on SITE at a free port; resolves to [server process, origin].
+export async function startServer(site) {
+  const port = await freePort();
+  const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
+                       { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    const up = await new Promise((resolve) => {
+      const c = net.connect(port, '127.0.0.1', () => { c.end(); resolve(true); });
+      c.on('error', () => resolve(false));
+    });
+    if (up) return [server, `http://127.0.0.1:${port}`];
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  server.kill();
+  throw new Error('the static server did not start');
+}
+
+// How many pixels inside GEOMETRY are within FUZZ of COLOUR (everything else goes black
+// first, so white stars are not counted with the colour).
+export function near(picture, geometry, colour = TEXT, fuzz = 12) {
+  return Number(execFileSync('convert', [picture, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
+    '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour,
+    '-format', '%[fx:int(mean*w*h+0.5)]', 'info:']).toString());
+}
+
+// The box [x, y, width, height] inside GEOMETRY around the pixels for which the ImageMagick
+// expression TEST holds, or null.
+export function extent(picture, geometry, test) {
+  const box = execFileSync('convert', [picture, '-crop', geometry, '+repage', '-alpha', 'off', '-fx', `(${test})?1:0`,
+    '-format', '%@', 'info:'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+  const m = /^(\d+)x(\d+)\+(\d+)\+(\d+)$/.exec(box);
+  if (!m || Number(m[1]) <= 1) return null;
+  return [Number(m[3]), Number(m[4]), Number(m[1]), Number(m[2])];
+}
+
+// The middle of the largest planet on a picture, [x, y] in picture pixels, or null. Every
+// channel of a planet's tint is bright, unlike the nebula, the texts and the thin stars and
+// dashes; the sun and its glow are left out.
+export function findPlanet(picture) {
+  const report = execFileSync('convert', [picture, '-alpha', 'off', '-separate', '-evaluate-sequence', 'min',
+    '-threshold', '15%', '-fill', 'black', '-draw', 'circle 400,300 460,300', '-morphology', 'Erode', 'Disk:5',
+    '-define', 'connected-components:verbose=true', '-connected-components', '8', 'null:']).toString();
+  let best = null;
+  for (const line of report.split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f.length < 5 || !/255/.test(f[4]) || Number(f[3]) < 30) continue;
+    if (!best || Number(f[3]) > best.area) {
+      const [x, y] = f[2].split(',').map(Number);
+      best = { area: Number(f[3]), x: Math.round(x), y: Math.round(y) };
+    }
+  }
+  return best && [best.x, best.y];
+}
+
+// Pixels that differ by more than FUZZ between two pictures of the same size.
+export function differing(a, b, fuzz = 10) {
+  try {
+    execFileSync('compare', ['-metric', 'AE', '-fuzz', `${fuzz}%`, a, b, 'null:'], { stdio: 'pipe' });
+    return 0;
+  } catch (e) {
+    return Number(e.stderr.toString().trim().split(/\s/)[0]);
+  }
+}
+
+export function describe(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(4);
+  return `${sorted.length} frames, min ${at(0)} s, median ${at(0.5)} s, 90th percentile ${at(0.9)} s, ` +
+         `max ${at(1)} s`;
+}

@@ -1,0 +1,376 @@
+// The browser version as an installed web app, in headless Chromium against a small static
+// server of the test's own that can stop, switch to another build, cut a file short and
+// hold a music track back:
+//   - installable: Chromium reports no installability errors for the page and manifest, and
+//     the cover shows the Install button the browser's offer brings;
+//   - offline: after a first visit has kept every file, with the server stopped, a reload
+//     shows the menu with its music, Enter starts a game and the Play music plays;
+//   - updates: a new build found during a game waits without disturbing it; then each load
+//     runs one build entire (page, script, program and data agree) and the new one takes
+//     over within two reloads; a page whose files on the server are of another build does
+//     not start the game;
+//   - a cut-short download is never kept: the data cut halfway is downloaded again and the
+//     cache holds it whole; a track held back (slow and cut, then missing, then cut short)
+//     leaves no copy in the cache, starts once it arrives at the place its channel has
+//     reached, and a track that never comes is logged once while the game plays on.
+// A page error, an uncaught exception or a console error fails it, except the browser's own
+// lines for the faults the test's server made (404 answers, answers cut short); the game's
+// warning for the track it withheld is expected exactly once.
+//
+// Usage: node webapp.mjs SITE_FOLDER OUT_FOLDER
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const [site, out] = process.argv.slice(2);
+if (!site || !out) {
+  console.error('usage: node webapp.mjs SITE_FOLDER OUT_FOLDER');
+  process.exit(2);
+}
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+
+const MISSING_TRACK = 'Music Media/VelkaroPlay.mp3 could not be downloaded; it stays silent';
+// The browser's own lines for the faults the test's server makes: 404 answers, and answers
+// that end before their promised length.
+const EXPECTED_CONSOLE_ERROR =
+  /Failed to load resource: (the server responded with a status of 404|net::ERR_CONTENT_LENGTH_MISMATCH)/;
+
+function fail(message) {
+  throw new Error(message);
+}
+
+// A second build made from the first: every file carries the new id where the old one was
+// (same length), and the lists in the page and the worker give the new sizes and hashes.
+function rebuild(from, to) {
+  fs.rmSync(to, { recursive: true, force: true });
+  fs.mkdirSync(to, { recursive: true });
+  const page = fs.readFileSync(path.join(from, 'index.html'), 'latin1');
+  const oldId = /"id": "([0-9a-f]{16})"/.exec(page)[1];
+  const newId = crypto.createHash('sha256').update(oldId).digest('hex').slice(0, 16);
+  const files = {};
+  for (const name of fs.readdirSync(from)) {
+    const bytes = fs.readFileSync(path.join(from, name)).toString('latin1').split(oldId).join(newId);
+    files[name] = bytes;
+  }
+  const relist = (text) => text.replace(/"files": (\{.*?\}\}), "id"/, (all, list) => {
+    const listed = JSON.parse(list);
+    for (const name of Object.keys(listed)) {
+      const bytes = Buffer.from(files[name], 'latin1');
+      listed[name] = { sha256: crypto.createHash('sha256').update(bytes).digest('hex'), size: bytes.length };
+    }
+    return `"files": ${JSON.stringify(listed)}, "id"`;
+  });
+  files['index.html'] = relist(files['index.html']);
+  files['sw.js'] = relist(files['sw.js']);
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(to, name), Buffer.from(bytes, 'latin1'));
+  return { oldId, newId };
+}
+
+// The static server: what a plain host sends (no compression, the page and the worker's
+// script not to be cached), plus the faults a test asks for. plan[name] is a list of what
+// the next requests for that file get: 'ok', 'missing' (404), 'cut' (the promised length,
+// half sent, connection dropped), 'short' (half, sent as if whole), 'slow' (a trickle for
+// 2 s, then dropped).
+const TYPES = { html: 'text/html', js: 'text/javascript', wasm: 'application/wasm', data: 'application/octet-stream',
+                mp3: 'audio/mpeg', png: 'image/png', ico: 'image/x-icon', webmanifest: 'application/manifest+json' };
+const server = { root: site, down: false, plan: {}, log: [] };
+const httpServer = http.createServer((request, response) => {
+  if (server.down) {
+    request.socket.destroy();
+    return;
+  }
+  let name = decodeURIComponent(new URL(request.url, 'http://x').pathname.slice(1)) || 'index.html';
+  const file = path.join(server.root, name);
+  const fault = (server.plan[name] || []).shift() || 'ok';
+  server.log.push(`${name} ${fault}`);
+  if (fault === 'missing' || name.includes('..') || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404, { 'Content-Type': 'text/plain' });
+    response.end('not found');
+    return;
+  }
+  const bytes = fs.readFileSync(file);
+  const headers = { 'Content-Type': TYPES[name.split('.').pop()] || 'application/octet-stream',
+                    'Content-Length': bytes.length };
+  if (name === 'index.html' || name === 'sw.js') headers['Cache-Control'] = 'no-cache';
+  const half = bytes.subarray(0, bytes.length >> 1);
+  if (fault === 'short') {
+    response.writeHead(200, { ...headers, 'Content-Length': half.length });
+    response.end(half);
+  } else if (fault === 'cut') {
+    response.writeHead(200, headers);
+    response.write(half, () => setTimeout(() => request.socket.destroy(), 50));
+  } else if (fault === 'slow') {
+    response.writeHead(200, headers);
+    let at = 0;
+    const trickle = setInterval(() => {
+      response.write(bytes.subarray(at, at + 2048));
+      at += 2048;
+    }, 100);
+    setTimeout(() => { clearInterval(trickle); request.socket.destroy(); }, 2000);
+  } else {
+    response.writeHead(200, headers);
+    response.end(bytes);
+  }
+});
+
+let origin;
+const problems = [];
+const consoleLines = [];
+
+async function openBrowser(name) {
+  const userData = fs.mkdtempSync(path.join(os.tmpdir(), `velkaro-webapp-${name}-`));
+  const context = await chromium.launchPersistentContext(userData, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'],
+    viewport: { width: 800, height: 632 },
+  });
+  const page = context.pages()[0] || await context.newPage();
+  page.on('pageerror', (e) => problems.push(`${name}: page error: ${e.message}`));
+  page.on('console', (m) => {
+    consoleLines.push(`${name}: ${m.type()}: ${m.text()}`);
+    if (m.type() === 'error' && !EXPECTED_CONSOLE_ERROR.test(m.text())) problems.push(`${name}: console error: ${m.text()}`);
+  });
+  const close = async () => {
+    await context.close().catch(() => {});
+    fs.rmSync(userData, { recursive: true, force: true });
+  };
+  return { context, page, close };
+}
+
+const check = () => { if (problems.length) fail(problems.join('\n')); };
+
+// Opens (or reloads) the page until the play button shows; the build it runs.
+async function load(page, how = 'goto') {
+  if (how === 'goto') await page.goto(origin + '/');
+  else await page.reload();
+  await page.waitForSelector('#play:not([hidden])', { timeout: 90000 });
+  return page.evaluate(() => ({ page: Module.velkaroSite.build, ...Module.velkaroSite.parts }));
+}
+
+function oneBuild(ids, what) {
+  const parts = Object.entries(ids);
+  if (parts.some(([, id]) => id !== ids.page)) fail(`${what}: a mix of builds: ${JSON.stringify(ids)}`);
+  return ids.page;
+}
+
+// The music track NAME of the game: whether an element plays it, and where.
+const trackPlaying = (page, name) => page.evaluate((wanted) => {
+  for (const p of Object.values(Module.velkaroPlayers || {}))
+    if (Module.velkaroSite.trackNames[p.sound] === wanted && !p.element.paused && p.element.currentTime > 0)
+      return p.element.currentTime;
+  return 0;
+}, name);
+
+async function untilTrackPlays(page, name, seconds) {
+  await page.waitForFunction((wanted) => Object.values(Module.velkaroPlayers || {}).some(
+    (p) => Module.velkaroSite.trackNames[p.sound] === wanted && !p.element.paused && p.element.currentTime > 0),
+  name, { timeout: seconds * 1000 }).catch(() => fail(`${name} does not play`));
+}
+
+async function play(page) {
+  await page.click('#play');
+  await page.waitForFunction(() => Module._velkaro_frame_count() > 5, null, { timeout: 60000 });
+}
+
+// What the cache of the running build holds of NAME: its size and SHA-256, or null.
+const kept = (page, name) => page.evaluate(async (file) => {
+  const response = await caches.match(new URL(file, location.href).href, { cacheName: 'velkaro-' + Module.velkaroSite.build });
+  if (!response) return null;
+  const bytes = await response.arrayBuffer();
+  const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return { size: bytes.byteLength, sha256: Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('') };
+}, name);
+
+function listed(root, name) {
+  const bytes = fs.readFileSync(path.join(root, name));
+  return { size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+}
+
+async function installedAndOffline() {
+  const { context, page, close } = await openBrowser('offline');
+  try {
+    server.root = site;
+    const first = oneBuild(await load(page), 'first visit');
+    const cdp = await context.newCDPSession(page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    if (installabilityErrors.length) fail(`installability errors: ${JSON.stringify(installabilityErrors)}`);
+    const manifest = await cdp.send('Page.getAppManifest');
+    if (manifest.errors.length) fail(`manifest errors: ${JSON.stringify(manifest.errors)}`);
+    await page.waitForSelector('#install:not([hidden])', { timeout: 30000 })
+      .catch(() => fail('no Install button though the browser offers to install the game'));
+    await page.screenshot({ path: path.join(out, 'cover.png') });
+    console.log(`installable: no installability errors, manifest read without errors, the Install button shows (build ${first})`);
+
+    await play(page);
+    await untilTrackPlays(page, 'Media/Menu.mp3', 60);
+    await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
+      .catch(() => fail('the site was not all kept for offline play'));
+    console.log('first visit: the menu music plays and every file of the site is kept');
+
+    server.down = true;
+    const again = oneBuild(await load(page, 'reload'), 'offline');
+    if (again !== first) fail(`offline the page ran build ${again}, not ${first}`);
+    if (await page.evaluate(() => document.getElementById('offline').hidden)) fail('the cover does not say the game is ready offline');
+    await page.screenshot({ path: path.join(out, 'offline-cover.png') });
+    await play(page);
+    await untilTrackPlays(page, 'Media/Menu.mp3', 30);
+    await page.screenshot({ path: path.join(out, 'offline-menu.png') });
+    await page.keyboard.press('Enter');
+    await untilTrackPlays(page, 'Media/VelkaroPlay.mp3', 30);
+    await page.waitForTimeout(1000);
+    if (await trackPlaying(page, 'Media/Menu.mp3')) fail('the menu music still plays in the game');
+    await page.screenshot({ path: path.join(out, 'offline-game.png') });
+    check();
+    console.log('offline: the page reloads with the server stopped, the menu music plays, Enter starts a game with the Play music');
+    server.down = false;
+  } finally {
+    server.down = false;
+    await close();
+  }
+}
+
+async function newBuild(next) {
+  const { page, close } = await openBrowser('update');
+  try {
+    server.root = site;
+    const old = oneBuild(await load(page), 'old build');
+    await play(page);
+    await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
+      .catch(() => fail('the old build was not all kept'));
+
+    // A new build found during a game waits: the page is not reloaded under the player.
+    server.root = next.root;
+    await page.evaluate(async () => {
+      window.sameDocument = true;
+      await (await navigator.serviceWorker.getRegistration()).update();
+    });
+    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
+                               { timeout: 90000 }).catch(() => fail('the new build was not found during the game'));
+    const frames = await page.evaluate(() => Module._velkaro_frame_count());
+    await page.waitForTimeout(2000);
+    const during = await page.evaluate(() => ({ same: window.sameDocument === true, build: Module.velkaroSite.build,
+                                                frames: Module._velkaro_frame_count() }));
+    if (!during.same || during.build !== old || !(during.frames > frames))
+      fail(`the game did not go on with its build while a new one waited: ${JSON.stringify(during)}`);
+    console.log('update: a new build found during a game waits; the game goes on undisturbed');
+
+    const seen = [];
+    for (let visit = 1; visit <= 3 && seen[seen.length - 1] !== next.newId; ++visit)
+      seen.push(oneBuild(await load(page, 'reload'), `load ${visit} after the new build`));
+    if (seen[seen.length - 1] !== next.newId) fail(`the new build never took over: ${seen.join(', ')}`);
+    if (old !== next.oldId) fail(`the first build was ${old}, not ${next.oldId}`);
+    await play(page);
+    await untilTrackPlays(page, 'Media/Menu.mp3', 60);
+    const stale = await page.evaluate(async () => (await caches.keys()).filter((k) => k !== 'velkaro-' + Module.velkaroSite.build));
+    if (stale.length) fail(`the old build's cache stays: ${stale}`);
+    check();
+    console.log(`update: the loads after the new build ran ${seen.join(', ')}, each one build entire; the old cache is gone`);
+  } finally {
+    await close();
+  }
+
+  // The page of one build with the program of another on the server: the game must not
+  // start, whatever the page does to recover.
+  const mixed = path.join(out, 'mixed-site');
+  fs.cpSync(site, mixed, { recursive: true });
+  fs.copyFileSync(path.join(next.root, 'velkaro.wasm'), path.join(mixed, 'velkaro.wasm'));
+  const guard = await openBrowser('mixed');
+  try {
+    server.root = mixed;
+    await guard.page.goto(origin + '/');
+    await guard.page.waitForFunction(() => /do not match/.test(document.getElementById('status').textContent), null,
+                                     { timeout: 90000 })
+      .catch(() => fail('a page with another build\'s program did not stop'));
+    if (await guard.page.evaluate(() => !document.getElementById('play').hidden)) fail('the play button shows for a mix');
+    if (await guard.page.evaluate(() => typeof Module._velkaro_frame_count === 'function' && Module._velkaro_frame_count() > 0))
+      fail('a program of another build ran');
+    check();
+    console.log('guard: a page whose program on the server is of another build says so and does not start');
+  } finally {
+    server.root = site;
+    await guard.close();
+  }
+}
+
+async function cutShortAndHeldBack() {
+  const { page, close } = await openBrowser('faults');
+  try {
+    server.root = site;
+    server.plan = {
+      'velkaro.data': ['cut'],
+      'Menu.mp3': ['slow', 'missing', 'short'],
+      'VelkaroPlay.mp3': Array(20).fill('missing'),
+    };
+    const ids = await load(page);
+    oneBuild(ids, 'faults');
+    let data = null;
+    for (const end = Date.now() + 20000; !data && Date.now() < end; await page.waitForTimeout(250))
+      data = await kept(page, 'velkaro.data');
+    if (JSON.stringify(data) !== JSON.stringify(listed(site, 'velkaro.data')))
+      fail(`the data cut halfway is kept as ${JSON.stringify(data)}`);
+    if (!server.log.includes('velkaro.data cut')) fail('the server did not cut the data');
+    console.log('cut short: the data cut halfway was downloaded again; the cache holds it whole');
+
+    await play(page);
+    const started = Date.now();
+    // Until the track arrives the menu plays silent, and nothing of it is kept.
+    const during = [];
+    while (!(await trackPlaying(page, 'Media/Menu.mp3')) && Date.now() - started < 60000) {
+      during.push(await kept(page, 'Menu.mp3'));
+      await page.waitForTimeout(300);
+    }
+    const waited = (Date.now() - started) / 1000;
+    const at = await trackPlaying(page, 'Media/Menu.mp3');
+    if (!at) fail('the held-back menu track never started');
+    const whole = JSON.stringify(listed(site, 'Menu.mp3'));
+    if (during.some((copy) => copy !== null && JSON.stringify(copy) !== whole))
+      fail(`a cut or short menu track was kept: ${JSON.stringify(during)}`);
+    if (at < 2) fail(`the late menu track started at ${at} s, not where its channel had got to after ${waited} s`);
+    const menuTrack = await kept(page, 'Menu.mp3');
+    if (JSON.stringify(menuTrack) !== whole) fail(`the menu track is kept as ${JSON.stringify(menuTrack)}`);
+    console.log(`held back: the menu track (slow, missing, short) started ${waited.toFixed(1)} s after the tap, ` +
+                `at ${at.toFixed(1)} s into the track; only its whole copy is kept`);
+
+    for (const end = Date.now() + 90000; Date.now() < end && !consoleLines.some((l) => l.includes(MISSING_TRACK));)
+      await page.waitForTimeout(500);
+    const missing = consoleLines.filter((l) => l.includes(MISSING_TRACK));
+    if (missing.length !== 1) fail(`the missing track was logged ${missing.length} times, not once`);
+    await page.keyboard.press('Enter');
+    const frames = await page.evaluate(() => Module._velkaro_frame_count());
+    await page.waitForTimeout(2000);
+    if (!(await page.evaluate(() => Module._velkaro_frame_count()) > frames)) fail('the game stopped');
+    if (await kept(page, 'VelkaroPlay.mp3')) fail('a missing track was kept');
+    check();
+    console.log(`missing: "${MISSING_TRACK}" logged once; the game plays on without it`);
+  } finally {
+    server.plan = {};
+    await close();
+  }
+}
+
+try {
+  await new Promise((resolve) => httpServer.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${httpServer.address().port}`;
+  const next = { root: path.join(out, 'new-site'), ...rebuild(site, path.join(out, 'new-site')) };
+  await installedAndOffline();
+  await newBuild(next);
+  await cutShortAndHeldBack();
+  check();
+  console.log('PASS');
+} catch (e) {
+  console.error(`FAIL: ${e.message}`);
+  fs.writeFileSync(path.join(out, 'console.log'), consoleLines.join('\n') + '\n');
+  fs.writeFileSync(path.join(out, 'server.log'), server.log.join('\n') + '\n');
+  process.exitCode = 1;
+} finally {
+  httpServer.closeAllConnections();
+  httpServer.close();
+}
