@@ -13,25 +13,25 @@
 namespace web {
 namespace {
 
-TouchGesture& gesture() {
-    static TouchGesture& g = *new TouchGesture;
+FingerGesture& gesture() {
+    static FingerGesture& g = *new FingerGesture;
     return g;
 }
 
-void apply(TouchGesture::Button button) {
+void apply(FingerGesture::Button button) {
     switch (button) {
-        case TouchGesture::Button::Press:
+        case FingerGesture::Button::Press:
             inputKey(KEY_LBUTTON, true);
             break;
-        case TouchGesture::Button::Release:
+        case FingerGesture::Button::Release:
             inputKey(KEY_LBUTTON, false);
             break;
-        case TouchGesture::Button::Click:
+        case FingerGesture::Button::Click:
             // Down and up at once: the button still reads as held for the next frame.
             inputKey(KEY_LBUTTON, true);
             inputKey(KEY_LBUTTON, false);
             break;
-        case TouchGesture::Button::None:
+        case FingerGesture::Button::None:
             break;
     }
 }

@@ -4,7 +4,7 @@
 
 namespace web {
 
-TouchGesture::Button TouchGesture::down(float x, float y, float shownWidth, float shownHeight, double ms,
+FingerGesture::Button FingerGesture::down(float x, float y, float shownWidth, float shownHeight, double ms,
                                         GamePointer& pointer) {
     if (touching_) return Button::None;
     touching_ = true;
@@ -22,11 +22,11 @@ TouchGesture::Button TouchGesture::down(float x, float y, float shownWidth, floa
     return Button::Press;
 }
 
-void TouchGesture::move(float x, float y, float shownWidth, float shownHeight, GamePointer& pointer) {
+void FingerGesture::move(float x, float y, float shownWidth, float shownHeight, GamePointer& pointer) {
     if (touching_) pointer.move(x, y, shownWidth, shownHeight);
 }
 
-TouchGesture::Button TouchGesture::up(float x, float y, float shownWidth, float shownHeight, double ms,
+FingerGesture::Button FingerGesture::up(float x, float y, float shownWidth, float shownHeight, double ms,
                                       GamePointer& pointer) {
     if (!touching_) return Button::None;
     touching_ = false;
@@ -42,7 +42,7 @@ TouchGesture::Button TouchGesture::up(float x, float y, float shownWidth, float 
     return Button::Click;
 }
 
-TouchGesture::Button TouchGesture::cancel() {
+FingerGesture::Button FingerGesture::cancel() {
     const bool wasPressed = pressed_;
     touching_ = false;
     pressed_ = false;

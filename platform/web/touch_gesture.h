@@ -11,7 +11,7 @@ namespace web {
 // planet), a touch drags the pointer by the finger's motion, measured from where each touch
 // lands so the pointer never jumps, and only a short tap counts as a click, which lets the
 // planet go.
-class TouchGesture {
+class FingerGesture {
 public:
     enum class Button { None, Press, Release, Click };
 

@@ -5,13 +5,13 @@
 
 namespace {
 
-using Button = web::TouchGesture::Button;
+using Button = web::FingerGesture::Button;
 
 // The canvas shown at twice the picture's size: CSS pixels are half picture pixels.
 constexpr float kW = 1600, kH = 1200;
 
 TEST(WebTouch, WithNoPlanetPickedATouchIsTheButtonWhereTheFingerIs) {
-    web::TouchGesture g;
+    web::FingerGesture g;
     web::GamePointer p;
     EXPECT_EQ(g.down(200, 300, kW, kH, 0, p), Button::Press);
     EXPECT_FLOAT_EQ(p.x(), 100);
@@ -26,7 +26,7 @@ TEST(WebTouch, WithNoPlanetPickedATouchIsTheButtonWhereTheFingerIs) {
 }
 
 TEST(WebTouch, OnceTheGameMovedThePointerATouchDragsItWithoutAJump) {
-    web::TouchGesture g;
+    web::FingerGesture g;
     web::GamePointer p;
     ASSERT_EQ(g.down(200, 300, kW, kH, 0, p), Button::Press);
     p.set(500, 400);  // the game picked a planet under the finger
@@ -62,7 +62,7 @@ TEST(WebTouch, OnlyAShortStillTapLetsAPickedPlanetGo) {
         {"moved too far downwards", 100, 89, 100, Button::None},
     };
     for (const Case& c : cases) {
-        web::TouchGesture g;
+        web::FingerGesture g;
         web::GamePointer p;
         g.pointerSetByGame();
         ASSERT_EQ(g.down(100, 100, kW, kH, 0, p), Button::None) << c.what;
@@ -72,7 +72,7 @@ TEST(WebTouch, OnlyAShortStillTapLetsAPickedPlanetGo) {
 }
 
 TEST(WebTouch, PauseOrEnterEndDraggingAndACancelLetsTheButtonGo) {
-    web::TouchGesture g;
+    web::FingerGesture g;
     web::GamePointer p;
     ASSERT_EQ(g.down(100, 100, kW, kH, 0, p), Button::Press);
     p.set(500, 400);  // picked: the game's pointer is now far from the finger
