@@ -5,7 +5,7 @@
 namespace web {
 
 FingerGesture::Button FingerGesture::down(float x, float y, float shownWidth, float shownHeight, double ms,
-                                        GamePointer& pointer) {
+                                          GamePointer& pointer) {
     if (touching_) return Button::None;
     touching_ = true;
     downX_ = x;
@@ -27,7 +27,7 @@ void FingerGesture::move(float x, float y, float shownWidth, float shownHeight, 
 }
 
 FingerGesture::Button FingerGesture::up(float x, float y, float shownWidth, float shownHeight, double ms,
-                                      GamePointer& pointer) {
+                                        GamePointer& pointer) {
     if (!touching_) return Button::None;
     touching_ = false;
     pointer.move(x, y, shownWidth, shownHeight);
