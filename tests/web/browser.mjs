@@ -1,9 +1,20 @@
-// What the browser tests share: a static server for the built site, and ImageMagick looks
-// at screenshots of the 800 x 600 picture.
+// What the browser tests share: a static server for the built site, headless Chromium on it
+// with every page problem collected, and ImageMagick looks at screenshots of the 800 x 600
+// picture.
 import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
 
+export const SCALE = 1.5;  // the canvas is shown at 1200 x 900
+export const HELP_BAR = 32;  // the page's line of help under the stage
 export const TEXT = 'rgb(0,200,255)';  // the game's text colour
+
+export function fail(message) {
+  throw new Error(message);
+}
 
 export async function freePort() {
   return new Promise((resolve, reject) => {
@@ -33,12 +44,68 @@ export async function startServer(site) {
   throw new Error('the static server did not start');
 }
 
+// Serves SITE and opens it in headless Chromium. The page's console lines go to `log`; a page
+// error, a console error, a failed request or a request to anywhere but the server go to
+// `problems`, which check() turns into a failure. close() ends it all.
+export async function openSite(site) {
+  const [server, origin] = await startServer(site);
+  const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
+  const browser = await chromium.launchPersistentContext(userData, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic'],
+    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
+  });
+  const page = browser.pages()[0] || await browser.newPage();
+  const log = [];
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    log.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+  });
+  page.on('request', (r) => {
+    if (!r.url().startsWith(origin + '/') && !r.url().startsWith('blob:' + origin + '/'))
+      problems.push(`request outside the page's server: ${r.url()}`);
+  });
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()} for ${r.url()}`); });
+  return {
+    page, origin, log,
+    check() { if (problems.length) fail(problems.join('\n')); },
+    async close() {
+      await browser.close().catch(() => {});
+      server.kill();
+      fs.rmSync(userData, { recursive: true, force: true });
+    },
+  };
+}
+
 // How many pixels inside GEOMETRY are within FUZZ of COLOUR (everything else goes black
 // first, so white stars are not counted with the colour).
 export function near(picture, geometry, colour = TEXT, fuzz = 12) {
   return Number(execFileSync('convert', [picture, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
     '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour,
     '-format', '%[fx:int(mean*w*h+0.5)]', 'info:']).toString());
+}
+
+// How many pixels of the game's text differ between GEOMETRY of two screenshots (the
+// backdrop behind the text scrolls, so only the text's own colour is compared).
+export function textDiffers(a, b, geometry, colour = TEXT, fuzz = 12) {
+  const mask = (file, name) => {
+    const out = `${file}.${name}.png`;
+    execFileSync('convert', [file, '-crop', geometry, '+repage', '-alpha', 'off', '-fuzz', `${fuzz}%`,
+      '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour, out]);
+    return out;
+  };
+  try {
+    execFileSync('compare', ['-metric', 'AE', mask(a, 'a'), mask(b, 'b'), 'null:'], { stdio: 'pipe' });
+    return 0;
+  } catch (e) {
+    return Number(e.stderr.toString().trim());
+  }
 }
 
 // The box [x, y, width, height] inside GEOMETRY around the pixels for which the ImageMagick

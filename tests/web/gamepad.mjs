@@ -10,7 +10,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { SCALE, TEXT, fail, openSite, near, textDiffers, findPlanet } from './page.mjs';
+import { SCALE, TEXT, fail, openSite, near, textDiffers, findPlanet } from './browser.mjs';
 
 const [site, out] = process.argv.slice(2);
 if (!site || !out) {
