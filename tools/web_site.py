@@ -72,6 +72,7 @@ def main():
     parser.add_argument('--icons', required=True, help="the icon drawer's web icons")
     parser.add_argument('--sources', required=True, help='platform/web/site')
     parser.add_argument('--packager', required=True, help="emscripten's file_packager.py")
+    parser.add_argument('--licence', required=True, help="the game's LICENSE, shipped with the site")
     parser.add_argument('--track', action='append', default=[], help='a music track served on its own')
     parser.add_argument('--out', required=True, help='the site folder to write')
     args = parser.parse_args()
@@ -86,11 +87,13 @@ def main():
     icons = {name: read(os.path.join(args.icons, name)) for name in files_under(args.icons)}
     script = read(os.path.join(args.program, 'velkaro.js'))
     wasm = read(os.path.join(args.program, 'velkaro.wasm'))
+    # The site carries the game's pictures and stb's code, so it carries their licences too.
+    licence = {'LICENSE.txt': read(args.licence)}
     if SCRIPT_MARK.encode() not in script:
         sys.exit('web_site.py: velkaro.js has no place for the build id')
 
     digest = hashlib.sha256()
-    for group in (data, sources, icons, {'velkaro.js': script, 'velkaro.wasm': wasm}):
+    for group in (data, sources, icons, licence, {'velkaro.js': script, 'velkaro.wasm': wasm}):
         for name in sorted(group):
             digest.update(name.encode() + b'\0' + hashlib.sha256(group[name]).digest())
     build_id = digest.hexdigest()[:16]
@@ -114,7 +117,7 @@ def main():
         write(os.path.join(args.out, site_name), data[name])
     write(os.path.join(args.out, 'velkaro.js'), script.replace(SCRIPT_MARK.encode(), build_id.encode()))
     write(os.path.join(args.out, 'velkaro.wasm'), wasm + custom_section(b'velkaro-build', build_id.encode()))
-    for name, bytes_ in icons.items():
+    for name, bytes_ in {**icons, **licence}.items():
         write(os.path.join(args.out, name), bytes_)
     inlined = {'webapp.js', 'store.js', 'sw.js', 'index.html'}
     for name, bytes_ in sources.items():
