@@ -24,7 +24,12 @@ constexpr const char* kUsage =
     "The keys, the gamepad and the files the game reads: man 6 velkaro\n";
 
 // The argument as the one line of a message, in quotes.
-std::string quoted(std::string_view argument) { return "'" + platform::printable(argument) + "'"; }
+std::string quoted(std::string_view argument) {
+    std::string out = "'";
+    out += platform::printable(argument);
+    out += '\'';
+    return out;
+}
 
 Options misuse(std::string problem) {
     Options options;
