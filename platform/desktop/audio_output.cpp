@@ -208,6 +208,8 @@ void watch(std::shared_ptr<Output> o) {
         }
     } while (sleepUnlessStopping(*o, id ? kWatchPeriod : kRetryPeriod));
     if (id) closeSdlOutput(*o, id);
+    // SDL keeps its error text per thread; a thread it did not start must give it back itself.
+    SDL_TLSCleanup();
     std::lock_guard<std::mutex> guard(o->lock);
     o->watcherDone = true;
     o->wake.notify_all();
