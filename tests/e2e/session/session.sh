@@ -129,7 +129,9 @@ shot paused-b
 running_moved=$(moving "$out/running-1.png" "$out/running-2.png")
 paused_moved=$(moving "$out/paused-a.png" "$out/paused-b.png")
 echo "pause: moving pixels running $running_moved, paused $paused_moved"
-[ "$paused_moved" -eq 0 ] || fail "something moved while paused ($paused_moved pixels)"
+# A bright star passing a body's edge can join it for a few pixels that survive the
+# erosion (seen: 4 pixels); a body that moves in a second changes hundreds.
+[ "$paused_moved" -le 20 ] || fail "something moved while paused ($paused_moved pixels)"
 [ "$running_moved" -gt 50 ] || fail "nothing moved while running ($running_moved pixels)"
 key p
 resumed() { [ "$(near "$1" 300x70+250+40 "$text_colour")" -lt 50 ]; }
