@@ -163,6 +163,42 @@ pick_planet() {
     return 1
 }
 
+# shape_orbit PICK MOVE [SECONDS]: picks a planet with the test's PICK and checks that its selected ring
+# follows the mouse, moved with MOVE X Y (a point of the picture) to the top-left, where the
+# ring is at its narrowest, and the bottom-right, where it is at its widest; the test's
+# velocity_shown, narrow and wide judge the screenshots. A planet on so wide an orbit can meet
+# another one and explode while it is looked at, as the game means it to: its ring fades and
+# the selection ends. Then the planet is let go if it is still held and another one is picked,
+# three rounds in all; a ring that does not follow the mouse fails every round. Sets small and
+# w (the ring's widths) and rounds; returns 1 with reason set when no round held. Each
+# screen is waited for SECONDS (5).
+shape_orbit() {
+    local pick=$1 move=$2 seconds=${3:-5}
+    for rounds in 1 2 3; do
+        if ! "$pick"; then reason="no planet could be picked (screenshots paused-*.png)"; return 1; fi
+        if ! until_shot "$seconds" picked velocity_shown; then
+            reason="no \"Selected Planets Velocity\" text after picking the planet"
+            return 1
+        fi
+        "$move" 60 60
+        if until_shot "$seconds" orbit-small narrow; then
+            small=$w
+            "$move" 760 560
+            until_shot "$seconds" orbit-wide wide && return 0
+            reason="the ring is $w px wide with the mouse bottom-right"
+        else
+            reason="the ring is $w px wide with the mouse top-left"
+        fi
+        echo "round $rounds: $reason; the planet is let go and another one picked"
+        cp "$out/orbit-small.png" "$out/orbit-small-round$rounds.png"
+        [ -f "$out/orbit-wide.png" ] && cp "$out/orbit-wide.png" "$out/orbit-wide-round$rounds.png"
+        rm -f "$out/orbit-wide.png"
+        shot "selected-round$rounds"
+        velocity_shown "$out/selected-round$rounds.png" && xdotool click 1 && sleep 0.5
+    done
+    return 1
+}
+
 # key KEY...: presses each key long enough for a frame to see it.
 key() {
     local k

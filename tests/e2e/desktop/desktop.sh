@@ -242,36 +242,38 @@ key Up
 until_shot 15 maximised-menu lit 440 || fail "Up does not move the highlight back to \"Start Game\""
 key Return
 until_shot 20 maximised-play hud || fail "no Play HUD in the maximised window"
-picked=""
-for attempt in $(seq 12); do
-    key p
-    shot "paused-$attempt"
-    picture "$out/paused-$attempt.png"
-    planet=$(find_planet "$out/paused-$attempt.png.picture.png")
-    if [ -n "$planet" ]; then
-        read -r wx wy < <(to_window $planet)
-        xdotool mousemove --window "$window" "$wx" "$wy" mousedown 1 keydown p sleep 0.3 keyup p mouseup 1
-        sleep 0.3
-        # Picking a planet makes the game move the pointer to the handle of its orbit.
-        if [ "$(pointer)" != "$wx $wy" ]; then
-            picked=$attempt
-            break
-        fi
-    else
+# pick_in_window: pauses, looks for a planet in the picture and clicks it where the window
+# shows it, as pick_planet does at the window's own size. Sets picked (tries).
+pick_in_window() {
+    local attempt planet wx wy
+    for attempt in $(seq 12); do
         key p
-    fi
-    sleep 1
-done
-[ -n "$picked" ] || fail "no planet could be picked in the maximised window (screenshots paused-*.png)"
-until_shot 15 picked velocity_shown || fail "no \"Selected Planets Velocity\" text after picking the planet"
-read -r wx wy < <(to_window 60 60)
-xdotool mousemove --window "$window" "$wx" "$wy"
-until_shot 15 orbit-small narrow || fail "the ring is $w px wide with the mouse at the picture's top-left"
-small=$w
-read -r wx wy < <(to_window 760 560)
-xdotool mousemove --window "$window" "$wx" "$wy"
-until_shot 15 orbit-wide wide || fail "the ring is $w px wide with the mouse at the picture's bottom-right"
-echo "maximised game: planet picked on try $picked; ring ${small} px wide top-left, ${w} px bottom-right"
+        shot "paused-$attempt"
+        picture "$out/paused-$attempt.png"
+        planet=$(find_planet "$out/paused-$attempt.png.picture.png")
+        if [ -n "$planet" ]; then
+            read -r wx wy < <(to_window $planet)
+            xdotool mousemove --window "$window" "$wx" "$wy" mousedown 1 keydown p sleep 0.3 keyup p mouseup 1
+            sleep 0.3
+            # Picking a planet makes the game move the pointer to the handle of its orbit.
+            if [ "$(pointer)" != "$wx $wy" ]; then
+                picked=$attempt
+                return 0
+            fi
+        else
+            key p
+        fi
+        sleep 1
+    done
+    return 1
+}
+move_in_picture() {
+    local wx wy
+    read -r wx wy < <(to_window "$1" "$2")
+    xdotool mousemove --window "$window" "$wx" "$wy"
+}
+shape_orbit pick_in_window move_in_picture 15 || fail "in the maximised window, $reason"
+echo "maximised game: planet picked on try $picked of round $rounds; ring ${small} px wide top-left, ${w} px bottom-right"
 
 python3 "$(dirname "$0")/../common/close_window.py" "$window"
 wait_exit 10

@@ -59,12 +59,7 @@ echo "play: HUD text pixels top $(near "$out/play.png" 400x30+0+0 "$text_colour"
 
 # Pick a planet where the screenshot shows it; while one is selected the game shows
 # "Selected Planets Velocity" at the top right. Pausing shows "PAUSED".
-pick_planet || fail "no planet could be picked in 12 tries (screenshots paused-*.png)"
-paused_text=$(near "$out/paused-$picked.png" 300x70+250+40 "$text_colour")
-[ "$paused_text" -gt 300 ] || fail "no PAUSED text ($paused_text pixels)"
-echo "planet picked at ($px, $py) on try $picked; PAUSED text pixels $paused_text"
 velocity_shown() { [ "$(near "$1" 380x30+420+0 "$text_colour")" -gt 200 ]; }
-until_shot 5 picked velocity_shown || fail "no \"Selected Planets Velocity\" text after picking the planet"
 
 # AdjustOrbit: the selected ring (full 0x6464FF dashes, besides white ones) follows the
 # mouse: the ellipse's horizontal factor is the mouse's x / 800 x 2.5, held to 0.5..2.3,
@@ -76,11 +71,11 @@ ring_width() { # PICTURE
 }
 narrow() { w=$(ring_width "$1") && [ "$w" -gt 50 ] && [ "$w" -lt 200 ]; }
 wide() { w=$(ring_width "$1") && [ "$w" -gt 550 ]; }
-xdotool mousemove --window "$window" 60 60
-until_shot 5 orbit-small narrow || fail "the ring is $w px wide with the mouse top-left"
-small=$w
-xdotool mousemove --window "$window" 760 560
-until_shot 5 orbit-wide wide || fail "the ring is $w px wide with the mouse bottom-right"
+move_in_window() { xdotool mousemove --window "$window" "$1" "$2"; }
+shape_orbit pick_planet move_in_window || fail "$reason"
+paused_text=$(near "$out/paused-$picked.png" 300x70+250+40 "$text_colour")
+[ "$paused_text" -gt 300 ] || fail "no PAUSED text ($paused_text pixels)"
+echo "planet picked at ($px, $py) on try $picked of round $rounds; PAUSED text pixels $paused_text"
 echo "orbit: ring ${small} px wide with the mouse top-left, ${w} px bottom-right"
 
 # The wheel changes the shown velocity.
