@@ -140,15 +140,18 @@ pointer() {
 # button goes down before P resumes the game, so the first running frame hit-tests where
 # the screenshot saw the planet. Picking a planet makes the game move the pointer to the
 # handle of its orbit; until that happens (no planet in view, or the click missed), it lets
-# the game run a little and tries again. Sets px, py (where it clicked) and picked (tries).
+# the game run a little and tries again. Sets px, py (where it clicked, in window pixels)
+# and picked (tries). A test whose window shows the picture scaled sets picture_in (SHOT:
+# prints the file of the picture cut out of it) and place_in (X Y of the picture: prints
+# where the window shows it); both default to the window being the picture.
 pick_planet() {
     local attempt planet
     for attempt in $(seq 12); do
         key p
         shot "paused-$attempt"
-        planet=$(find_planet "$out/paused-$attempt.png" "${1:-}")
+        planet=$(find_planet "$("${picture_in:-echo}" "$out/paused-$attempt.png")" "${1:-}")
         if [ -n "$planet" ]; then
-            read -r px py <<<"$planet"
+            read -r px py < <("${place_in:-echo}" $planet)
             xdotool mousemove --window "$window" "$px" "$py" mousedown 1 keydown p sleep 0.3 keyup p mouseup 1
             sleep 0.3
             if [ "$(pointer)" != "$px $py" ]; then

@@ -242,37 +242,18 @@ key Up
 until_shot 15 maximised-menu lit 440 || fail "Up does not move the highlight back to \"Start Game\""
 key Return
 until_shot 20 maximised-play hud || fail "no Play HUD in the maximised window"
-# pick_in_window: pauses, looks for a planet in the picture and clicks it where the window
-# shows it, as pick_planet does at the window's own size. Sets picked (tries).
-pick_in_window() {
-    local attempt planet wx wy
-    for attempt in $(seq 12); do
-        key p
-        shot "paused-$attempt"
-        picture "$out/paused-$attempt.png"
-        planet=$(find_planet "$out/paused-$attempt.png.picture.png")
-        if [ -n "$planet" ]; then
-            read -r wx wy < <(to_window $planet)
-            xdotool mousemove --window "$window" "$wx" "$wy" mousedown 1 keydown p sleep 0.3 keyup p mouseup 1
-            sleep 0.3
-            # Picking a planet makes the game move the pointer to the handle of its orbit.
-            if [ "$(pointer)" != "$wx $wy" ]; then
-                picked=$attempt
-                return 0
-            fi
-        else
-            key p
-        fi
-        sleep 1
-    done
-    return 1
+# Planets are looked for in the picture and clicked where the window shows them.
+picture_of() {
+    picture "$1"
+    echo "$1.picture.png"
 }
+picture_in=picture_of place_in=to_window
 move_in_picture() {
     local wx wy
     read -r wx wy < <(to_window "$1" "$2")
     xdotool mousemove --window "$window" "$wx" "$wy"
 }
-shape_orbit pick_in_window move_in_picture 15 || fail "in the maximised window, $reason"
+shape_orbit pick_planet move_in_picture 15 || fail "in the maximised window, $reason"
 echo "maximised game: planet picked on try $picked of round $rounds; ring ${small} px wide top-left, ${w} px bottom-right"
 
 python3 "$(dirname "$0")/../common/close_window.py" "$window"
