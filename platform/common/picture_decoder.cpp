@@ -101,18 +101,72 @@ bool pngChunksFit(const unsigned char* bytes, std::size_t size) {
     return true;  // what is left is too short for a chunk; the decoder reports it
 }
 
-bool refuseBadChunks(const unsigned char* bytes, std::size_t size) {
+std::uint32_t littleEndian(const unsigned char* at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}
+
+// Uncompressed TGA and BMP pictures hold their pixels as they are, so a whole file is at least
+// as long as its header says the pixels need. The decoder reads zeros past the end of a short
+// one: a 20-byte file claiming 2048 x 2048 pixels would be decoded and drawn as a 16 MB black
+// picture. Compressed ones (RLE) are left to the decoder, which stops at the end of the file.
+bool pixelsFit(const unsigned char* bytes, std::size_t size) {
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        if (size < 30) return true;  // too short for the header; the decoder reports it
+        const std::uint64_t offset = littleEndian(bytes + 10, 4);
+        const std::uint32_t header = littleEndian(bytes + 14, 4);
+        std::uint64_t width = 0, height = 0, bits = 0, compression = 0;
+        if (header == 12) {  // the old OS/2 header: 16-bit sizes, never compressed
+            width = littleEndian(bytes + 18, 2);
+            height = littleEndian(bytes + 20, 2);
+            bits = littleEndian(bytes + 24, 2);
+        } else {
+            if (size < 34) return true;
+            const auto signedSize = [](std::uint32_t v) {
+                return v & 0x80000000u ? std::uint64_t{~v} + 1 : std::uint64_t{v};
+            };
+            width = signedSize(littleEndian(bytes + 18, 4));
+            height = signedSize(littleEndian(bytes + 22, 4));  // negative when stored top row first
+            bits = littleEndian(bytes + 28, 2);
+            compression = littleEndian(bytes + 30, 4);
+        }
+        if (compression != 0 && compression != 3) return true;  // RLE (and what the decoder refuses)
+        // Larger sides are the decoder's to refuse; below them the sums cannot overflow.
+        if (width > (1u << 24) || height > (1u << 24)) return true;
+        const std::uint64_t row = (width * bits + 31) / 32 * 4;
+        return offset + row * height <= size;
+    }
+    if (size < 18) return true;
+    const unsigned type = bytes[2];
+    if (type != 1 && type != 2 && type != 3) return true;  // RLE, or not a TGA at all
+    const std::uint64_t mapEntries = bytes[1] == 1 ? littleEndian(bytes + 5, 2) : 0;
+    const std::uint64_t mapEntryBytes = (std::uint64_t{bytes[7]} + 7) / 8;
+    const std::uint64_t width = littleEndian(bytes + 12, 2);
+    const std::uint64_t height = littleEndian(bytes + 14, 2);
+    const std::uint64_t pixelBytes = (std::uint64_t{bytes[16]} + 7) / 8;
+    return 18 + std::uint64_t{bytes[0]} + mapEntries * mapEntryBytes + width * height * pixelBytes <= size;
+}
+
+// Checks of our own that come before the decoder's: true, with the reason, when one refuses.
+bool refuseBadLayout(const unsigned char* bytes, std::size_t size) {
     ownFailure = nullptr;
     decoderRefused = false;
-    if (pngChunksFit(bytes, size)) return false;
-    ownFailure = "a PNG chunk runs past the end of the file";
-    return true;
+    if (!pngChunksFit(bytes, size)) {
+        ownFailure = "a PNG chunk runs past the end of the file";
+        return true;
+    }
+    if (!pixelsFit(bytes, size)) {
+        ownFailure = "the file is shorter than the pixels it describes";
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 bool pictureSize(const unsigned char* bytes, std::size_t size, int& width, int& height) {
-    if (refuseBadChunks(bytes, size)) return false;
+    if (refuseBadLayout(bytes, size)) return false;
     if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) return false;
     int channels = 0;
     return stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels) != 0;
@@ -120,7 +174,7 @@ bool pictureSize(const unsigned char* bytes, std::size_t size, int& width, int& 
 
 bool decodePicture(const unsigned char* bytes, std::size_t size, Picture& picture) {
     picture = Picture{};
-    if (refuseBadChunks(bytes, size)) return false;
+    if (refuseBadLayout(bytes, size)) return false;
     if (size == 0 || size > static_cast<std::size_t>(INT_MAX)) return false;
     int channels = 0;
     picture.pixels =
