@@ -63,5 +63,9 @@ self.addEventListener('fetch', (event) => {
   let name = decodeURIComponent(new URL(request.url).pathname.slice(new URL(base).pathname.length));
   if (name === '') name = 'index.html';
   if (!build.files[name]) return;
+  // A page of another build (loaded from the network while this worker still controls the
+  // tab) asks for its own files by their build id: the network answers, never this cache.
+  const asked = new URL(request.url).searchParams.get('v');
+  if (asked && asked !== build.id) return;
   event.respondWith(answer(event, name));
 });

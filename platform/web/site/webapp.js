@@ -12,6 +12,9 @@
   const worker = window.isSecureContext && 'serviceWorker' in navigator ? navigator.serviceWorker : null;
   let tapped = false;
   let reloading = false;
+  let runtimeReady = false;
+  let updatesSettled = false;
+  let started = false;
 
   function stop(text) {
     byId('bar').hidden = true;
@@ -36,13 +39,33 @@
   // Updates: at each load the page asks for the worker script. A new build found then, or
   // waiting since an earlier visit, takes over and the page loads again before the play
   // button shows; after the tap the game is never interrupted and a new build waits for
-  // the next visit.
+  // the next visit. A take-over that has not happened within 8 s stops holding the play
+  // button back: this visit plays the build it has (its files are all of one build), and if
+  // the new one takes over later, before the tap, the page loads again then. Chromium has
+  // been seen to leave a waiting build waiting for good after skipWaiting.
+  let takingOver = null;
   function takeOver(next) {
-    if (tapped || reloading) return;
+    if (tapped) return Promise.resolve();
+    if (takingOver) return takingOver;
     reloading = true;
     byId('status').textContent = 'Updating…';
-    worker.addEventListener('controllerchange', () => location.reload());
-    next.postMessage('take-over');
+    takingOver = new Promise((resolve) => {
+      const reload = () => {
+        if (!tapped) location.reload();
+      };
+      worker.addEventListener('controllerchange', reload);
+      next.addEventListener('statechange', () => {
+        if (next.state === 'activated') reload();
+      });
+      next.postMessage('take-over');
+      setTimeout(() => {
+        console.warn(`The new build has not taken over (its worker is ${next.state}); this visit plays the build it has`);
+        reloading = false;
+        resolve();
+        startWhenSettled();
+      }, 8000);
+    });
+    return takingOver;
   }
   function askBuild(active) {
     return new Promise((resolve) => {
@@ -55,7 +78,7 @@
   function installed(registration, next) {
     return new Promise((resolve) => {
       const settle = () => {
-        if (next.state === 'installed' && registration.active) takeOver(next);
+        if (next.state === 'installed' && registration.active) takeOver(next).then(resolve);
         else if (next.state === 'redundant' || next.state === 'activated') resolve();
       };
       next.addEventListener('statechange', settle);
@@ -68,7 +91,7 @@
     });
     if (!r.active) return;
     if (r.waiting) {
-      takeOver(r.waiting);
+      await takeOver(r.waiting);
       return;
     }
     // A new build may have taken over between the request for this page and now (the tab
@@ -170,10 +193,20 @@
       return;
     }
     sessionStorage.removeItem(reloadedKey);
-    registered.then(() => {
-      if (!reloading) whenReady.call(Module);
-    });
+    runtimeReady = true;
+    startWhenSettled();
   };
+  // The play button shows once the program is ready and the update check is over, unless the
+  // page is about to load again.
+  registered.then(() => {
+    updatesSettled = true;
+    startWhenSettled();
+  });
+  function startWhenSettled() {
+    if (!runtimeReady || !updatesSettled || reloading || started) return;
+    started = true;
+    whenReady.call(Module);
+  }
 
   // The play tap: iOS lets only media elements touched in a tap play later, so the music's
   // elements are made here and get their tracks when they arrive.
