@@ -1,6 +1,7 @@
 // The browser version as an installed web app, in headless Chromium against a small static
 // server of the test's own that can stop, switch to another build, cut a file short and
 // hold a music track back:
+//   - light: a first visit is sent at most 1.2 MB before the play button and 3.5 MB in all;
 //   - installable: Chromium reports no installability errors for the page and manifest, and
 //     the cover shows the Install button the browser's offer brings;
 //   - offline: after a first visit has kept every file, with the server stopped, a reload
@@ -8,7 +9,8 @@
 //   - updates: a new build found during a game waits without disturbing it; then each load
 //     runs one build entire (page, script, program and data agree) and the new one takes
 //     over within two reloads; a page whose files on the server are of another build does
-//     not start the game;
+//     not start the game; a new build whose worker never takes over holds the play button
+//     back only for a while, and the visit plays the build it has;
 //   - a cut-short download is never kept: the data cut halfway is downloaded again and the
 //     cache holds it whole; a track held back (slow and cut, then missing, then cut short)
 //     leaves no copy in the cache, starts once it arrives at the place its channel has
@@ -45,17 +47,19 @@ function fail(message) {
 
 // A second build made from the first: every file carries the new id where the old one was
 // (same length), and the lists in the page and the worker give the new sizes and hashes.
-function rebuild(from, to) {
+// change(files) may alter the files (by name, as latin1 strings) before they are listed.
+function rebuild(from, to, change = () => {}) {
   fs.rmSync(to, { recursive: true, force: true });
   fs.mkdirSync(to, { recursive: true });
   const page = fs.readFileSync(path.join(from, 'index.html'), 'latin1');
   const oldId = /"id": "([0-9a-f]{16})"/.exec(page)[1];
-  const newId = crypto.createHash('sha256').update(oldId).digest('hex').slice(0, 16);
+  const newId = crypto.createHash('sha256').update(oldId + path.basename(to)).digest('hex').slice(0, 16);
   const files = {};
   for (const name of fs.readdirSync(from)) {
     const bytes = fs.readFileSync(path.join(from, name)).toString('latin1').split(oldId).join(newId);
     files[name] = bytes;
   }
+  change(files);
   const relist = (text) => text.replace(/"files": (\{.*?\}\}), "id"/, (all, list) => {
     const listed = JSON.parse(list);
     for (const name of Object.keys(listed)) {
@@ -77,7 +81,7 @@ function rebuild(from, to) {
 // 2 s, then dropped).
 const TYPES = { html: 'text/html', js: 'text/javascript', wasm: 'application/wasm', data: 'application/octet-stream',
                 mp3: 'audio/mpeg', png: 'image/png', ico: 'image/x-icon', webmanifest: 'application/manifest+json' };
-const server = { root: site, down: false, plan: {}, log: [] };
+const server = { root: site, down: false, plan: {}, log: [], sent: 0 };  // sent: body bytes so far
 const httpServer = http.createServer((request, response) => {
   if (server.down) {
     request.socket.destroy();
@@ -98,24 +102,34 @@ const httpServer = http.createServer((request, response) => {
   if (name === 'index.html' || name === 'sw.js') headers['Cache-Control'] = 'no-cache';
   const half = bytes.subarray(0, bytes.length >> 1);
   if (fault === 'short') {
+    server.sent += half.length;
     response.writeHead(200, { ...headers, 'Content-Length': half.length });
     response.end(half);
   } else if (fault === 'cut') {
+    server.sent += half.length;
     response.writeHead(200, headers);
     response.write(half, () => setTimeout(() => request.socket.destroy(), 50));
   } else if (fault === 'slow') {
     response.writeHead(200, headers);
     let at = 0;
     const trickle = setInterval(() => {
-      response.write(bytes.subarray(at, at + 2048));
+      const piece = bytes.subarray(at, at + 2048);
+      server.sent += piece.length;
+      response.write(piece);
       at += 2048;
     }, 100);
     setTimeout(() => { clearInterval(trickle); request.socket.destroy(); }, 2000);
   } else {
+    server.sent += bytes.length;
     response.writeHead(200, headers);
     response.end(bytes);
   }
 });
+
+// What a first visit may cost, counted as the bytes a plain static host sends (no
+// compression): until the play button shows (the menu needs nothing more), and in all.
+const BEFORE_PLAY_BUDGET = 1.2e6;
+const SITE_BUDGET = 3.5e6;
 
 let origin;
 const problems = [];
@@ -150,7 +164,11 @@ const check = () => { if (problems.length) fail(problems.join('\n')); };
 async function load(page, how = 'goto') {
   if (how === 'goto') await page.goto(origin + '/');
   else await page.reload();
-  await page.waitForSelector('#play:not([hidden])', { timeout: 90000 });
+  await page.waitForSelector('#play:not([hidden])', { timeout: 90000 }).catch(async () => {
+    const status = await page.evaluate(() => document.getElementById('status').textContent).catch(() => '?');
+    fail(`no play button within 90 s; the cover says "${status}"; the console's last lines: ` +
+         consoleLines.slice(-6).join(' | '));
+  });
   return page.evaluate(() => ({ page: Module.velkaroSite.build, ...Module.velkaroSite.parts }));
 }
 
@@ -197,7 +215,10 @@ async function installedAndOffline() {
   const { context, page, close } = await openBrowser('offline');
   try {
     server.root = site;
+    server.sent = 0;
     const first = oneBuild(await load(page), 'first visit');
+    const beforePlay = server.sent;
+    if (beforePlay > BEFORE_PLAY_BUDGET) fail(`${beforePlay} bytes sent before the play button, over ${BEFORE_PLAY_BUDGET}: ${server.log.join(", ")}`);
     const cdp = await context.newCDPSession(page);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
@@ -213,7 +234,10 @@ async function installedAndOffline() {
     await untilTrackPlays(page, 'Media/Menu.mp3', 60);
     await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
       .catch(() => fail('the site was not all kept for offline play'));
-    console.log('first visit: the menu music plays and every file of the site is kept');
+    const inAll = server.sent;
+    if (inAll > SITE_BUDGET) fail(`${inAll} bytes sent for the whole site, over ${SITE_BUDGET}`);
+    console.log(`first visit: the menu music plays and every file of the site is kept; ${beforePlay} bytes sent ` +
+                `before the play button, ${inAll} in all`);
 
     server.down = true;
     const again = oneBuild(await load(page, 'reload'), 'offline');
@@ -300,6 +324,37 @@ async function newBuild(next) {
   }
 }
 
+// A new build whose worker never takes over (it ignores the page's request): the reload
+// that finds it waiting must not hold the play button back for good. The visit plays the
+// build it has, whole, and says why in a warning.
+async function stuckTakeOver(stubborn) {
+  const { page, close } = await openBrowser('stuck');
+  try {
+    server.root = site;
+    const old = oneBuild(await load(page), 'before the stuck build');
+    await play(page);
+    await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
+      .catch(() => fail('the build before the stuck one was not all kept'));
+    server.root = stubborn.root;
+    await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update(); });
+    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
+                               { timeout: 90000 }).catch(() => fail('the stuck build was not found'));
+    const reloaded = Date.now();
+    const ran = oneBuild(await load(page, 'reload'), 'with a build that does not take over');
+    const waited = (Date.now() - reloaded) / 1000;
+    if (ran !== old) fail(`the page ran build ${ran}, not the one it had (${old})`);
+    await play(page);
+    const warned = consoleLines.filter((line) => line.startsWith('stuck: warning: The new build has not taken over'));
+    if (warned.length !== 1) fail(`the stuck take-over was logged ${warned.length} times`);
+    check();
+    console.log(`stuck: a new build that never takes over held the play button back ${waited.toFixed(1)} s; ` +
+                `the visit plays build ${ran} whole`);
+  } finally {
+    server.root = site;
+    await close();
+  }
+}
+
 async function cutShortAndHeldBack() {
   const { page, close } = await openBrowser('faults');
   try {
@@ -362,6 +417,10 @@ try {
   const next = { root: path.join(out, 'new-site'), ...rebuild(site, path.join(out, 'new-site')) };
   await installedAndOffline();
   await newBuild(next);
+  const stubborn = path.join(out, 'stubborn-site');
+  await stuckTakeOver({ root: stubborn, ...rebuild(site, stubborn, (files) => {
+    files['sw.js'] = files['sw.js'].replace("event.data === 'take-over'", "event.data === 'never'");
+  }) });
   await cutShortAndHeldBack();
   check();
   console.log('PASS');
