@@ -103,7 +103,7 @@ async function visit(site) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const mb = (bytes) => (bytes / 1e6).toFixed(2);
+const mb = (bytes) => (bytes / 1e6).toFixed(3);
 
 let origin;
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
