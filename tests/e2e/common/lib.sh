@@ -166,15 +166,16 @@ pick_planet() {
     return 1
 }
 
-# shape_orbit PICK MOVE [SECONDS]: picks a planet with the test's PICK and checks that its selected ring
-# follows the mouse, moved with MOVE X Y (a point of the picture) to the top-left, where the
-# ring is at its narrowest, and the bottom-right, where it is at its widest; the test's
-# velocity_shown, narrow and wide judge the screenshots. A planet on so wide an orbit can meet
-# another one and explode while it is looked at, as the game means it to: its ring fades and
-# the selection ends. Then the planet is let go if it is still held and another one is picked,
-# three rounds in all; a ring that does not follow the mouse fails every round. Sets small and
-# w (the ring's widths) and rounds; returns 1 with reason set when no round held. Each
-# screen is waited for SECONDS (5).
+# shape_orbit PICK MOVE [SECONDS]: picks a planet with the test's PICK and checks that its
+# selected ring follows the mouse, moved with MOVE X Y (a point of the picture) to the
+# top-left, where the ring is at its narrowest, and the bottom-right, where it is at its
+# widest; the test's velocity_shown, narrow and wide judge the screenshots (wide may read
+# small, the narrow ring's width). A planet on so wide an orbit can meet another one and
+# explode while it is looked at, as the game means it to: its ring fades and the selection
+# ends. Then the planet is let go if it is still held and another one is picked, three
+# rounds in all; a ring that does not follow the mouse fails every round. Sets small and w
+# (the ring's widths) and rounds; returns 1 with reason set when no round held. Each screen
+# is waited for SECONDS (5).
 shape_orbit() {
     local pick=$1 move=$2 seconds=${3:-5}
     for rounds in 1 2 3; do
@@ -188,7 +189,7 @@ shape_orbit() {
             small=$w
             "$move" 760 560
             until_shot "$seconds" orbit-wide wide && return 0
-            reason="the ring is $w px wide with the mouse bottom-right"
+            reason="the ring is $w px wide with the mouse bottom-right, $small px top-left"
         else
             reason="the ring is $w px wide with the mouse top-left"
         fi
