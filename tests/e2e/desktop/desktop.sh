@@ -80,9 +80,10 @@ ring_width() {
     echo $((${window_width:-0} * 800 / pw))
 }
 narrow() { w=$(ring_width "$1") && [ "$w" -gt 50 ] && [ "$w" -lt 200 ]; }
-# Planets' orbit radii differ by a third, so the wide ring is judged against the narrow one
-# of the same planet: its factors go from 0.5 to 2.3, 4.6 times as wide, unless the ring
-# then reaches past both sides of the picture.
+# A planet's orbit radius is anything from 108 to 195 px (the sun's size and the planet's
+# own are drawn at random), so the wide ring is judged against the same planet's narrow one:
+# its factors go from 0.5 to 2.3, 4.6 times as wide, unless it then reaches past both sides
+# of the picture.
 wide() { w=$(ring_width "$1") && { [ "$w" -ge $((small * 4)) ] || [ "$w" -ge 780 ]; }; }
 
 # differing A B: how many pixels of two screenshots differ.
