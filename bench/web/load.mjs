@@ -15,6 +15,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { chromiumOptions } from '../../tests/web/browser.mjs';
 
 const require = createRequire(path.join(path.dirname(new URL(import.meta.url).pathname), '../../tests/web/'));
 const { chromium } = require('playwright-core');
@@ -68,14 +69,7 @@ async function visit(site) {
   root = site;
   sent = 0;
   const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-bench-'));
-  const context = await chromium.launchPersistentContext(userData, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic'],
-    viewport: { width: 800, height: 632 },
-  });
+  const context = await chromium.launchPersistentContext(userData, chromiumOptions({ viewport: { width: 800, height: 632 } }));
   try {
     const page = context.pages()[0] || await context.newPage();
     const cdp = await context.newCDPSession(page);

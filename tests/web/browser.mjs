@@ -16,6 +16,19 @@ export function fail(message) {
   throw new Error(message);
 }
 
+// The command line of a browser test, "node SCRIPT SITE_FOLDER OUT_FOLDER": gives the two
+// folders, OUT_FOLDER emptied for this run's screenshots, or ends with the usage line.
+export function siteAndOutput(script) {
+  const [site, out] = process.argv.slice(2);
+  if (!site || !out) {
+    console.error(`usage: node ${script} SITE_FOLDER OUT_FOLDER`);
+    process.exit(2);
+  }
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  return [site, out];
+}
+
 export async function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
@@ -44,21 +57,25 @@ export async function startServer(site) {
   throw new Error('the static server did not start');
 }
 
-// Serves SITE and opens it in headless Chromium. The page's console lines go to `log`; a page
-// error, a console error, a failed request or a request to anywhere but the server go to
-// `problems`, which check() turns into a failure. close() ends it all.
-export async function openSite(site) {
-  const [server, origin] = await startServer(site);
-  const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
-  const browser = await chromium.launchPersistentContext(userData, {
+// How every browser test and the web bench start Chromium: headless, drawing on SwiftShader,
+// with none of its own traffic (updates, sync, QUIC probes) beside the page's. OPTIONS (a
+// viewport, say) join playwright's launch options and EXTRA_ARGS its command-line switches.
+export function chromiumOptions(options = {}, extraArgs = []) {
+  return {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic'],
-    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
-  });
-  const page = browser.pages()[0] || await browser.newPage();
+           '--no-first-run', '--disable-quic', ...extraArgs],
+    ...options,
+  };
+}
+
+// Watches PAGE, served from ORIGIN: its console lines go to `log`; a page error, a console
+// error, a failed request, an HTTP error or a request to anywhere but ORIGIN (blob: addresses
+// are the page's own in-memory files, the music tracks) is a problem, which check() turns
+// into a failure.
+export function watchPage(page, origin) {
   const log = [];
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -70,11 +87,56 @@ export async function openSite(site) {
     if (!r.url().startsWith(origin + '/') && !r.url().startsWith('blob:' + origin + '/'))
       problems.push(`request outside the page's server: ${r.url()}`);
   });
-  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('requestfailed', (r) => {
+    const why = r.failure()?.errorText;
+    // A music element drops its own read of a track the page holds in memory when it is
+    // paused or the page is frozen; that is not a fault, any other failure is.
+    if (why === 'net::ERR_ABORTED' && r.url().startsWith('blob:' + origin + '/')) log.push(`aborted: ${r.url()}`);
+    else problems.push(`request failed (${why}): ${r.url()}`);
+  });
   page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()} for ${r.url()}`); });
+  return { log, check() { if (problems.length) fail(problems.join('\n')); } };
+}
+
+// Screenshots of PAGE's canvas in FOLDER, brought back to the 800 x 600 picture. shot(name)
+// takes one and gives its file; untilShot(seconds, name, test) takes them until test(file)
+// holds (a fade has ended, a key was taken), calling check() between tries, and gives the
+// file, or null once SECONDS have passed. taken() counts the screenshots.
+export function canvasShots(page, folder, check) {
+  const canvas = page.locator('#canvas');
+  let count = 0;
+  async function shot(name) {
+    const file = path.join(folder, `${name}.png`);
+    await canvas.screenshot({ path: file });
+    execFileSync('convert', [file, '-resize', '800x600!', file]);
+    ++count;
+    return file;
+  }
+  async function untilShot(seconds, name, test) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const file = await shot(name);
+      if (await test(file)) return file;
+      check();
+      if (Date.now() > end) return null;
+      await page.waitForTimeout(250);
+    }
+  }
+  return { canvas, shot, untilShot, taken: () => count };
+}
+
+// Serves SITE and opens it in headless Chromium with the page watched (see watchPage), the
+// canvas shown at SCALE. close() ends it all.
+export async function openSite(site) {
+  const [server, origin] = await startServer(site);
+  const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
+  const browser = await chromium.launchPersistentContext(userData, chromiumOptions({
+    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
+  }));
+  const page = browser.pages()[0] || await browser.newPage();
+  const { log, check } = watchPage(page, origin);
   return {
-    page, origin, log,
-    check() { if (problems.length) fail(problems.join('\n')); },
+    page, origin, log, check,
     async close() {
       await browser.close().catch(() => {});
       server.kill();

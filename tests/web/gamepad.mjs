@@ -7,18 +7,9 @@
 // the menu. A pad of another layout is left alone with one line in the log.
 //
 // Usage: node gamepad.mjs SITE_FOLDER OUT_FOLDER
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { SCALE, TEXT, fail, openSite, near, textDiffers, findPlanet } from './browser.mjs';
+import { SCALE, TEXT, fail, siteAndOutput, openSite, canvasShots, near, textDiffers, findPlanet } from './browser.mjs';
 
-const [site, out] = process.argv.slice(2);
-if (!site || !out) {
-  console.error('usage: node gamepad.mjs SITE_FOLDER OUT_FOLDER');
-  process.exit(2);
-}
-fs.rmSync(out, { recursive: true, force: true });
-fs.mkdirSync(out, { recursive: true });
+const [site, out] = siteAndOutput('gamepad.mjs');
 
 // Buttons and axes of the standard layout.
 const A = 0, B = 1, RT = 7, START = 9, UP = 12, DOWN = 13;
@@ -97,24 +88,7 @@ async function main() {
   const { page, origin, log, check } = session;
   try {
     await page.addInitScript(fakeGamepads);
-    const canvas = page.locator('#canvas');
-    async function shot(name) {
-      const file = path.join(out, `${name}.png`);
-      await canvas.screenshot({ path: file });
-      execFileSync('convert', [file, '-resize', '800x600!', file]);
-      return file;
-    }
-    // Takes screenshot NAME until test(picture) holds.
-    async function untilShot(seconds, name, test) {
-      const end = Date.now() + seconds * 1000;
-      for (;;) {
-        const file = await shot(name);
-        if (test(file)) return file;
-        check();
-        if (Date.now() > end) return null;
-        await page.waitForTimeout(250);
-      }
-    }
+    const { canvas, shot, untilShot } = canvasShots(page, out, check);
     const button = (b, value, pad = 0) => page.evaluate(([p, b, v]) => testPads.button(p, b, v), [pad, b, value]);
     const axis = (a, value, pad = 0) => page.evaluate(([p, a, v]) => testPads.axis(p, a, v), [pad, a, value]);
     // Waits until N more frames have run: the pad is read once a frame, and frames of the

@@ -7,36 +7,31 @@
 // GL context is lost (WEBGL_lose_context): the cover says so in words while it is gone, and
 // once it is back the same planets and calendar are drawn again. A hidden and a frozen page
 // run no frames while away and only short ones after. Exit offers "Play again", which starts
-// the page again. A page error or a console error fails the test. Pictures of play in both
-// orientations are saved for the README.
+// the page again. A page error, a console error, a failed request or a request to anywhere
+// but the page's server fails the test. Pictures of play in both orientations are saved for
+// the README.
 //
 // Usage: node phone.mjs SITE_FOLDER OUT_FOLDER
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { TEXT, startServer, near, extent, findPlanet, differing, describe } from './browser.mjs';
+import {
+  TEXT, fail, siteAndOutput, startServer, chromiumOptions, watchPage, canvasShots, near, extent, findPlanet, differing,
+  describe,
+} from './browser.mjs';
 
-const [site, out] = process.argv.slice(2);
-if (!site || !out) {
-  console.error('usage: node phone.mjs SITE_FOLDER OUT_FOLDER');
-  process.exit(2);
-}
-fs.rmSync(out, { recursive: true, force: true });
-fs.mkdirSync(out, { recursive: true });
+const [site, out] = siteAndOutput('phone.mjs');
 
 const PROFILES = [
   { name: 'portrait', width: 390, height: 844 },
   { name: 'landscape', width: 844, height: 390 },
 ];
-// The dashes of a selected planet's orbit ring are blue and white; of all else on the play
-// screen between the texts, only they are strongly blue.
-const RING = 'b>0.45 && b-r>0.2';
+// The dashes of a selected planet's orbit ring are white and the blue rgb(100, 100, 255), as
+// much red as green and well under half as much of either as blue. Blue-white stars (more
+// red and green) and the cyan texts, PAUSED among them (no red), are not taken for it.
+const RING = 'b>0.45 && r<0.55*b && g<0.55*b && abs(r-g)<0.1';
 let server, browser;
-
-function fail(message) {
-  throw new Error(message);
-}
 
 async function phone(origin, profile) {
   const context = await browser.newContext({
@@ -44,10 +39,7 @@ async function phone(origin, profile) {
     deviceScaleFactor: 3,
   });
   const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
-  const check = () => { if (problems.length) fail(problems.join('\n')); };
+  const { check } = watchPage(page, origin);
   const cdp = await context.newCDPSession(page);
   const say = (text) => console.log(`${profile.name}: ${text}`);
   const dir = path.join(out, profile.name);
@@ -81,23 +73,7 @@ async function phone(origin, profile) {
     await page.waitForTimeout(120);
   }
 
-  const canvas = page.locator('#canvas');
-  async function shot(name) {
-    const file = path.join(dir, `${name}.png`);
-    await canvas.screenshot({ path: file });
-    execFileSync('convert', [file, '-resize', '800x600!', file]);
-    return file;
-  }
-  async function untilShot(seconds, name, test) {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const file = await shot(name);
-      if (await test(file)) return file;
-      check();
-      if (Date.now() > end) return null;
-      await page.waitForTimeout(250);
-    }
-  }
+  const { canvas, shot, untilShot } = canvasShots(page, dir, check);
   // Picture pixels to page coordinates.
   let box;
   const at = (x, y) => [box.x + x * box.width / 800, box.y + y * box.height / 600];
@@ -199,14 +175,21 @@ async function phone(origin, profile) {
   if (!/left stick moves the pointer/.test(padHint) || !/Start pause/.test(padHint)) fail(`help with a pad: ${padHint}`);
   if (!/on-screen/.test(touchHint)) fail(`help after the pad went: ${touchHint}`);
 
+  // Paused with a planet in sight (a young planet is too small to be found, and one may pass
+  // behind the sun), so that the picture after the context loss has one to compare.
   const pausedText = (file) => near(file, '300x70+250+40') > 300;
-  await press('KeyP');
-  if (!await untilShot(5, 'paused', pausedText)) fail('no PAUSED text after the on-screen P');
+  let lostBefore = null, planetsBefore = null;
+  for (let attempt = 1; attempt <= 5 && !planetsBefore; ++attempt) {
+    if (!await untilShot(20, `planet-${attempt}`, (file) => !!findPlanet(file))) fail('no planet in sight in play');
+    await press('KeyP');
+    if (!(lostBefore = await untilShot(5, 'paused', pausedText))) fail('no PAUSED text after the on-screen P');
+    planetsBefore = findPlanet(lostBefore);
+    if (!planetsBefore) await press('KeyP');
+  }
+  if (!planetsBefore) fail('no planet in sight when paused, in 5 tries');
 
   // The GL context lost while paused: the game stands still, the cover explains after a
   // while, and once the context is back the same picture of the game is drawn.
-  const lostBefore = await shot('before-loss');
-  const planetsBefore = findPlanet(lostBefore);
   const lost = await page.evaluate(async () => {
     const gl = document.getElementById('canvas').getContext('webgl2');
     window.velkaroLose = gl.getExtension('WEBGL_lose_context');
@@ -236,9 +219,7 @@ async function phone(origin, profile) {
     if (d > 30) fail(`the ${name} differs in ${d} pixels after the context came back`);
   }
   const planetsAfter = findPlanet(back);
-  const moved = planetsBefore && planetsAfter &&
-    Math.hypot(planetsBefore[0] - planetsAfter[0], planetsBefore[1] - planetsAfter[1]);
-  if (!(moved <= 3))
+  if (!planetsAfter || Math.hypot(planetsBefore[0] - planetsAfter[0], planetsBefore[1] - planetsAfter[1]) > 3)
     fail(`the largest planet was at ${planetsBefore} before the loss, at ${planetsAfter} after`);
   check();
   say(`context loss: no frame and words on the cover while lost; after the restore the same HUD and planet at ${planetsAfter}`);
@@ -289,7 +270,8 @@ async function phone(origin, profile) {
   const wide = await ringWidth('ring-wide');
   await slide(760, -box.width * 0.5);
   const narrow = await ringWidth('ring-narrow');
-  if (!(narrow > 0 && wide > narrow * 1.25)) fail(`the ring is ${narrow} px wide after sliding left, ${wide} px after sliding right`);
+  if (!(narrow > 0 && wide > narrow * 1.25))
+    fail(`the ring is ${narrow} px wide after sliding left, ${wide} px after sliding right (ring-narrow.png, ring-wide.png)`);
   if (!await untilShot(2, 'still-picked', velocityShown)) fail('sliding a finger let the planet go');
   say(`the ring follows a sliding finger: ${wide} px wide after sliding right, ${narrow} px after sliding back left`);
 
@@ -406,13 +388,7 @@ async function phone(origin, profile) {
 try {
   let origin;
   [server, origin] = await startServer(site);
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic'],
-  });
+  browser = await chromium.launch(chromiumOptions());
   for (const profile of PROFILES) await phone(origin, profile);
   console.log('PASS');
 } catch (e) {

@@ -13,76 +13,15 @@
 // Usage: node session.mjs SITE_FOLDER OUT_FOLDER
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { chromium } from 'playwright-core';
-import { TEXT, startServer, near, findPlanet, describe } from './browser.mjs';
+import { SCALE, TEXT, fail, siteAndOutput, openSite, canvasShots, near, findPlanet, describe } from './browser.mjs';
 
-const [site, out] = process.argv.slice(2);
-if (!site || !out) {
-  console.error('usage: node session.mjs SITE_FOLDER OUT_FOLDER');
-  process.exit(2);
-}
-fs.rmSync(out, { recursive: true, force: true });
-fs.mkdirSync(out, { recursive: true });
+const [site, out] = siteAndOutput('session.mjs');
 
-const SCALE = 1.5;  // the canvas is shown at 1200 x 900
-const HELP_BAR = 32;  // the page's line of help under the stage
-const problems = [];
-let server, browser, userData;
-
-function fail(message) {
-  throw new Error(message);
-}
-
-async function main() {
-  let origin;
-  [server, origin] = await startServer(site);
-  userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
-  browser = await chromium.launchPersistentContext(userData, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic'],
-    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
-  });
-  const page = browser.pages()[0] || await browser.newPage();
-  const log = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('console', (m) => {
-    log.push(`${m.type()}: ${m.text()}`);
-    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
-  });
-  page.on('request', (r) => {
-    // blob: addresses are the page's own in-memory files (the music tracks).
-    if (!r.url().startsWith(origin + '/') && !r.url().startsWith('blob:' + origin + '/')) problems.push(`request outside the page's server: ${r.url()}`);
-  });
-  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()} for ${r.url()}`); });
-  const check = () => { if (problems.length) fail(problems.join('\n')); };
-
-  const canvas = page.locator('#canvas');
-  let shots = 0;
-  async function shot(name) {
-    const file = path.join(out, `${name}.png`);
-    await canvas.screenshot({ path: file });
-    execFileSync('convert', [file, '-resize', '800x600!', file]);
-    ++shots;
-    return file;
-  }
-  // Takes screenshot NAME until test(picture) holds (a fade has ended, a key was taken).
-  async function untilShot(seconds, name, test) {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const file = await shot(name);
-      if (await test(file)) return file;
-      check();
-      if (Date.now() > end) return null;
-      await page.waitForTimeout(250);
-    }
-  }
+async function main(session) {
+  const { page, origin, log, check } = session;
+  const { canvas, shot, untilShot, taken } = canvasShots(page, out, check);
   // A key held long enough for a frame to see it.
   async function key(name) {
     await page.keyboard.down(name);
@@ -258,17 +197,16 @@ async function main() {
     raw += bytes.length;
     gz += zlib.gzipSync(bytes, { level: 6 }).length;
   }
-  console.log(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB compressed with gzip -6; ${shots} screenshots checked`);
+  console.log(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB compressed with gzip -6; ${taken()} screenshots checked`);
 }
 
+const session = await openSite(site);
 try {
-  await main();
+  await main(session);
   console.log('PASS');
 } catch (e) {
   console.error(`FAIL: ${e.message}`);
   process.exitCode = 1;
 } finally {
-  if (browser) await browser.close().catch(() => {});
-  if (server) server.kill();
-  if (userData) fs.rmSync(userData, { recursive: true, force: true });
+  await session.close();
 }

@@ -26,24 +26,15 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { fail, siteAndOutput, chromiumOptions } from './browser.mjs';
 
-const [site, out] = process.argv.slice(2);
-if (!site || !out) {
-  console.error('usage: node webapp.mjs SITE_FOLDER OUT_FOLDER');
-  process.exit(2);
-}
-fs.rmSync(out, { recursive: true, force: true });
-fs.mkdirSync(out, { recursive: true });
+const [site, out] = siteAndOutput('webapp.mjs');
 
 const MISSING_TRACK = 'Music Media/VelkaroPlay.mp3 could not be downloaded; it stays silent';
 // The browser's own lines for the faults the test's server makes: 404 answers, and answers
 // that end before their promised length.
 const EXPECTED_CONSOLE_ERROR =
   /Failed to load resource: (the server responded with a status of 404|net::ERR_CONTENT_LENGTH_MISMATCH)/;
-
-function fail(message) {
-  throw new Error(message);
-}
 
 // A second build made from the first: every file carries the new id where the old one was
 // (same length), and the lists in the page and the worker give the new sizes and hashes.
@@ -137,14 +128,8 @@ const consoleLines = [];
 
 async function openBrowser(name) {
   const userData = fs.mkdtempSync(path.join(os.tmpdir(), `velkaro-webapp-${name}-`));
-  const context = await chromium.launchPersistentContext(userData, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless=new', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'],
-    viewport: { width: 800, height: 632 },
-  });
+  const context = await chromium.launchPersistentContext(userData, chromiumOptions(
+    { viewport: { width: 800, height: 632 } }, ['--autoplay-policy=no-user-gesture-required']));
   const page = context.pages()[0] || await context.newPage();
   page.on('pageerror', (e) => problems.push(`${name}: page error: ${e.message}`));
   page.on('console', (m) => {
@@ -261,23 +246,31 @@ async function installedAndOffline() {
   }
 }
 
+// Plays the site's first build in PAGE until all of it is kept, then puts the build in ROOT
+// (WHAT, in messages) on the server and has the worker look for it during the game until it
+// waits. The page marks its document (window.sameDocument) first, so a reload shows. Gives
+// the first build's id.
+async function newBuildWaiting(page, root, what) {
+  server.root = site;
+  const old = oneBuild(await load(page), `before the ${what}`);
+  await play(page);
+  await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
+    .catch(() => fail(`the build before the ${what} was not all kept`));
+  server.root = root;
+  await page.evaluate(async () => {
+    window.sameDocument = true;
+    await (await navigator.serviceWorker.getRegistration()).update();
+  });
+  await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
+                             { timeout: 90000 }).catch(() => fail(`the ${what} was not found during the game`));
+  return old;
+}
+
 async function newBuild(next) {
   const { page, close } = await openBrowser('update');
   try {
-    server.root = site;
-    const old = oneBuild(await load(page), 'old build');
-    await play(page);
-    await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
-      .catch(() => fail('the old build was not all kept'));
-
     // A new build found during a game waits: the page is not reloaded under the player.
-    server.root = next.root;
-    await page.evaluate(async () => {
-      window.sameDocument = true;
-      await (await navigator.serviceWorker.getRegistration()).update();
-    });
-    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
-                               { timeout: 90000 }).catch(() => fail('the new build was not found during the game'));
+    const old = await newBuildWaiting(page, next.root, 'new build');
     const frames = await page.evaluate(() => Module._velkaro_frame_count());
     await page.waitForTimeout(2000);
     const during = await page.evaluate(() => ({ same: window.sameDocument === true, build: Module.velkaroSite.build,
@@ -330,15 +323,7 @@ async function newBuild(next) {
 async function stuckTakeOver(stubborn) {
   const { page, close } = await openBrowser('stuck');
   try {
-    server.root = site;
-    const old = oneBuild(await load(page), 'before the stuck build');
-    await play(page);
-    await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
-      .catch(() => fail('the build before the stuck one was not all kept'));
-    server.root = stubborn.root;
-    await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update(); });
-    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
-                               { timeout: 90000 }).catch(() => fail('the stuck build was not found'));
+    const old = await newBuildWaiting(page, stubborn.root, 'stuck build');
     const reloaded = Date.now();
     const ran = oneBuild(await load(page, 'reload'), 'with a build that does not take over');
     const waited = (Date.now() - reloaded) / 1000;
