@@ -9,6 +9,7 @@
 
 #include "common/engine_settings.h"
 #include "common/vertex_batch.h"
+#include "core/log.h"
 #include "engine.h"
 
 namespace desktop {
@@ -59,7 +60,7 @@ bool windowActive();
 // Full screen or a window, as settings().windowed says.
 void applyWindowMode();
 
-void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using core::logf;
 
 // Renderer and textures need the GL context; they start after it exists and stop before
 // it goes.

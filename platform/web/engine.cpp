@@ -157,12 +157,6 @@ Settings& settings() {
     return s;
 }
 
-void logf(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    platform::writeLogMessage(fmt, args);
-    va_end(args);
-}
 
 }  // namespace web
 
@@ -278,13 +272,6 @@ bool Engine::System_GetState(EngineBoolState state) { return settings().get(stat
 
 int Engine::System_GetState(EngineIntState state) { return settings().get(state); }
 
-void Engine::System_Log(const char* fmt, ...) {
-    if (!fmt) return;
-    va_list args;
-    va_start(args, fmt);
-    platform::writeLogMessage(fmt, args);
-    va_end(args);
-}
 
 float Engine::Timer_GetTime() {
     return static_cast<float>((emscripten_get_now() - timer().originMs) / 1000.0);

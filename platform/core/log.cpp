@@ -1,13 +1,12 @@
-// The engine log: every message is one line on standard error.
+// The engine's log: the game's messages and the engine's own, one line each.
+#include "core/log.h"
+
 #include <cstdarg>
-#include <cstdio>
-#include <string>
 
 #include "common/engine_io.h"
-#include "core.h"
-#include "subsystems.h"
+#include "engine.h"
 
-namespace desktop {
+namespace core {
 
 void logf(const char* fmt, ...) {
     va_list args;
@@ -16,7 +15,7 @@ void logf(const char* fmt, ...) {
     va_end(args);
 }
 
-}  // namespace desktop
+}  // namespace core
 
 void Engine::System_Log(const char* fmt, ...) {
     if (!fmt) return;

@@ -1,0 +1,120 @@
+// The recording engine's lifetime, states, log, frame times and random numbers: answered
+// from the scripted state, every call recorded.
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/frame_time.h"
+#include "state.h"
+
+using namespace recording;
+
+Engine* engineCreate(int version) {
+    if (version != ENGINE_VERSION) return nullptr;
+    static Engine engine;
+    ++state().references;
+    return &engine;
+}
+
+void Engine::Release() {
+    State& s = state();
+    if (s.references <= 0) return;
+    if (--s.references == 0) {
+        System_Shutdown();
+        s.textures.clear();
+        s.soundObjects.clear();
+        s.channels.clear();
+        s.packs.clear();
+    }
+}
+
+bool Engine::System_Initiate() {
+    recordPlain("System_Initiate");
+    state().initiated = state().initiateResult;
+    return state().initiated;
+}
+
+void Engine::System_Shutdown() {
+    State& s = state();
+    recordPlain("System_Shutdown");
+    ++s.shutdowns;
+    s.initiated = false;
+    for (auto& [ch, c] : s.channels) c.stopped = true;
+}
+
+bool Engine::System_Start() {
+    State& s = state();
+    recordPlain("System_Start");
+    if (!s.initiated || !s.frameFunc) return false;
+    for (s.framesRun = 0; s.framesRun < s.maxFrames;) {
+        if (s.frameHook) s.frameHook(s.framesRun, s.frameHookUser);
+        const bool quit = s.frameFunc();
+        if (s.renderFunc && !quit) s.renderFunc();
+        ++s.framesRun;
+        if (quit) break;
+    }
+    return true;
+}
+
+void Engine::System_SetState(EngineBoolState st, bool value) {
+    record("System_SetState(%d, %d)", static_cast<int>(st), value ? 1 : 0);
+    state().bools[st] = value;
+}
+
+void Engine::System_SetState(EngineIntState st, int value) {
+    record("System_SetState(%d, %d)", static_cast<int>(st), value);
+    state().ints[st] = value;
+}
+
+void Engine::System_SetState(EngineFuncState st, EngineCallback value) {
+    record("System_SetState(%d, func)", static_cast<int>(st));
+    if (st == STATE_FRAMEFUNC) state().frameFunc = value;
+    if (st == STATE_RENDERFUNC) state().renderFunc = value;
+}
+
+void Engine::System_SetState(EngineStringState st, const char* value) {
+    record("System_SetState(%d, %s)", static_cast<int>(st), value ? value : "");
+    if (st == STATE_TITLE) state().title = value ? value : "";
+}
+
+bool Engine::System_GetState(EngineBoolState st) { return state().bools[st]; }
+int Engine::System_GetState(EngineIntState st) { return state().ints[st]; }
+
+void Engine::System_Log(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (state().recording) state().logs.emplace_back(line);
+}
+
+bool Engine::System_Snapshot(const char*) { return false; }
+
+float Engine::Timer_GetTime() { return state().time; }
+
+float Engine::Timer_GetDelta() {
+    State& s = state();
+    if (!s.frameTimes.empty()) {
+        s.frameTime = s.frameTimes.front();
+        s.frameTimes.pop_front();
+    }
+    s.time += s.frameTime;
+    // Handed over as the real engines do: a scripted stall is capped like a measured one.
+    return platform::gameFrameTime(s.frameTime);
+}
+
+int Engine::Timer_GetFPS() { return state().frameTime > 0 ? static_cast<int>(1.0f / state().frameTime) : 0; }
+
+void Engine::Random_Seed(int seed) { state().random.seed(static_cast<std::uint32_t>(seed)); }
+
+int Engine::Random_Int(int min, int max) { return state().random.nextInt(min, max); }
+
+float Engine::Random_Float(float min, float max) {
+    State& s = state();
+    if (!s.randomFloats.empty()) {
+        const float v = s.randomFloats.front();
+        s.randomFloats.pop_front();
+        return v;
+    }
+    return s.random.nextFloat(min, max);
+}
