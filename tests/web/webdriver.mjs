@@ -81,7 +81,7 @@ function unwrap(json) {
 export async function openFirefox({ origin, display, headless, width, height }) {
   const port = await freePort();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-firefox-'));
-  // Firefox's own traffic (updates, telemetry, safe browsing) stays off the network.
+  // Firefox's own traffic (updates, telemetry, safe browsing, network probes) is turned off.
   fs.writeFileSync(path.join(profile, 'user.js'), [
     ['app.update.enabled', false], ['browser.safebrowsing.malware.enabled', false],
     ['browser.safebrowsing.phishing.enabled', false], ['datareporting.policy.dataSubmissionEnabled', false],
