@@ -240,6 +240,9 @@ bool rendererStartup() {
     r.context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (r.context <= 0) {
         logf("Cannot draw: this browser offers no WebGL 2 (error %d)", static_cast<int>(r.context));
+        EM_ASM({
+            if (Module.velkaroCannotDraw) Module.velkaroCannotDraw();
+        });
         r.context = 0;
         return false;
     }

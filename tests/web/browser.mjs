@@ -98,6 +98,21 @@ export function watchPage(page, origin) {
   return { log, check() { if (problems.length) fail(problems.join('\n')); } };
 }
 
+// untilShot(seconds, name, test) of SHOT: screenshots until test(file) holds, awaiting
+// check() between tries; the file, or null once SECONDS have passed.
+export function shotsUntil(shot, check) {
+  return async function untilShot(seconds, name, test) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const file = await shot(name);
+      if (await test(file)) return file;
+      await check();
+      if (Date.now() > end) return null;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  };
+}
+
 // Screenshots of PAGE's canvas in FOLDER, brought back to the 800 x 600 picture. shot(name)
 // takes one and gives its file; untilShot(seconds, name, test) takes them until test(file)
 // holds (a fade has ended, a key was taken), calling check() between tries, and gives the
@@ -112,17 +127,7 @@ export function canvasShots(page, folder, check) {
     ++count;
     return file;
   }
-  async function untilShot(seconds, name, test) {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const file = await shot(name);
-      if (await test(file)) return file;
-      check();
-      if (Date.now() > end) return null;
-      await page.waitForTimeout(250);
-    }
-  }
-  return { canvas, shot, untilShot, taken: () => count };
+  return { canvas, shot, untilShot: shotsUntil(shot, check), taken: () => count };
 }
 
 // Serves SITE and opens it in headless Chromium with the page watched (see watchPage), the
