@@ -1,8 +1,12 @@
 // The engine interface: the one header every game folder includes.
 //
-// Two implementations exist and are chosen when linking: platform/desktop (SDL2, OpenGL,
-// OpenAL, mpg123, stb_image, PhysicsFS) for the real program and platform/recording for
-// unit tests. Nothing platform-specific appears here.
+// Behind it, one core written once for every platform (platform/core: lifetime, settings, the
+// frame loop and its clock, the log, random numbers, and the operations of each concern) sits
+// over a backend chosen when linking: platform/desktop (SDL2, OpenGL, OpenAL Soft, mpg123,
+// stb_image, PhysicsFS) for the program, platform/web (WebGL 2, the browser's audio and
+// events) for the page. platform/recording implements the same operations for the unit
+// tests: it records every call and plays scripted input, frame times and random numbers.
+// Nothing platform-specific appears here.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/engine_settings.h"
 #include "common/vertex_batch.h"
 #include "core/log.h"
+#include "core/system.h"
 #include "engine.h"
 
 namespace desktop {
@@ -18,11 +18,7 @@ namespace desktop {
 constexpr int kPictureWidth = 800;
 constexpr int kPictureHeight = 600;
 
-using Settings = platform::EngineSettings;
-
-// The engine's state objects are never destroyed: the game gives back textures and
-// references from static destructors at exit, which may run after ours would.
-Settings& settings();
+using core::settings;
 
 // The window while the engine is initiated, otherwise null.
 SDL_Window* window();
@@ -98,14 +94,5 @@ void gamepadHandleEvent(const SDL_Event& event);
 void gamepadFrame(float dt);
 // Whether the pads hold the game's key this frame.
 bool gamepadKeyDown(int key);
-
-// Frame timing.
-void timerStartup();
-// The next frame measures its time from now: at the start of the loop, and after time
-// that is not play time (the player was away, the window changed its mode).
-void timerRestart();
-void timerWaitForFrame();
-// The frame time of the frame that runs now, in seconds.
-float timerDelta();
 
 }  // namespace desktop

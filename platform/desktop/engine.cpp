@@ -1,26 +1,21 @@
-// The engine's lifetime and frame loop: counted references, the window and GL context,
-// and System_Start calling the game's callbacks once per frame.
-#include <chrono>
+// The desktop engine's lifetime: SDL, the window and its GL context, and the player's events
+// for the core's frame loop.
 #include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include "common/engine_random.h"
 #include "core.h"
+#include "core/backend_system.h"
 #include "subsystems.h"
 
 namespace desktop {
 namespace {
 
 struct Lifetime {
-    int references = 0;
-    bool initiated = false;
-    bool running = false;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    platform::EngineRandom random;
 };
 
 // The smallest window the player can make: the picture stays readable.
@@ -94,7 +89,7 @@ constexpr int kAwayWakeMilliseconds = 250;
 // While the window lacks the focus or is minimised or hidden, no frame runs and the sound
 // is paused; the process sleeps until window events come. False when the window is closed
 // meanwhile.
-bool waitForReturn() {
+bool waitForPlayer() {
     audioSuspend();
     bool open = true;
     while (open && !windowActive()) {
@@ -107,47 +102,31 @@ bool waitForReturn() {
 
 }  // namespace
 
-Settings& settings() {
-    static Settings& s = *new Settings;
-    return s;
-}
-
 SDL_Window* window() { return life().window; }
 
 }  // namespace desktop
 
 using namespace desktop;
 
-Engine* engineCreate(int version) {
-    if (version != ENGINE_VERSION) return nullptr;
-    static Engine engine;
-    Lifetime& l = life();
-    if (l.references++ == 0) {
-        resourcesStartup();
-        inputStartup();
-        timerStartup();
-    }
-    return &engine;
+namespace backend {
+
+void engineOpened() {
+    resourcesStartup();
+    inputStartup();
 }
 
-void Engine::Release() {
-    Lifetime& l = life();
-    if (l.references <= 0) return;
-    if (--l.references > 0) return;
-    System_Shutdown();
+void engineClosed() {
     resourcesShutdown();
     inputCloseDisplay();
     if (outputStuck())
         SDL_QuitSubSystem(SDL_WasInit(0) & ~SDL_INIT_AUDIO);
     else
         SDL_Quit();
-    l = Lifetime{};
-    settings() = Settings{};
+    life() = Lifetime{};
 }
 
-bool Engine::System_Initiate() {
+bool initiate() {
     Lifetime& l = life();
-    if (l.initiated) return true;
     giveBackFreedMemory();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logf("Cannot open a window: no display (%s)", SDL_GetError());
@@ -165,7 +144,7 @@ bool Engine::System_Initiate() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
-    const Settings& s = settings();
+    const core::Settings& s = settings();
     const int width = s.screenWidth > 0 ? s.screenWidth : kPictureWidth;
     const int height = s.screenHeight > 0 ? s.screenHeight : kPictureHeight;
     // Resizable, and with every pixel of a HiDPI screen: the picture is letterboxed into it.
@@ -197,95 +176,44 @@ bool Engine::System_Initiate() {
     SDL_ShowCursor(s.hideMouse ? SDL_DISABLE : SDL_ENABLE);
     windowStartup();
     gamepadStartup();
-    l.initiated = true;
-    timerStartup();
     audioStartup();
     return true;
 }
 
-void Engine::System_Shutdown() {
-    Lifetime& l = life();
-    if (!l.initiated) return;
+void shutdown() {
     audioShutdown();
     texturesShutdown();
     rendererShutdown();
     gamepadShutdown();
     inputShutdown();
     destroyWindow();
-    l.initiated = false;
 }
 
-bool Engine::System_Start() {
-    Lifetime& l = life();
-    if (!settings().mayStart(l.initiated, l.running, logf)) return false;
-    l.running = true;
-    timerRestart();
-    for (;;) {
-        timerWaitForFrame();
-        inputBeginFrame();
-        const bool windowed = settings().windowed;
-        bool open = true;
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) open = dispatch(event) && open;
-        if (!open) break;
-        if (!windowActive()) {
-            if (!waitForReturn()) break;
-            // The time away is not play time: the next frame measures one period from now.
-            timerRestart();
-            continue;
-        }
-        // Nor is the time a change between full screen and a window takes.
-        if (settings().windowed != windowed) timerRestart();
-        gamepadFrame(timerDelta());
-        audioFrame();
-        if (settings().frameFunc()) break;
-        // The frame callback may have shut the engine down.
-        if (!l.initiated) break;
-        if (settings().renderFunc) settings().renderFunc();
-        if (!l.initiated) break;
-    }
-    l.running = false;
-    return true;
+void showWindowMode() { applyWindowMode(); }
+
+void showMousePointer() { SDL_ShowCursor(settings().hideMouse ? SDL_DISABLE : SDL_ENABLE); }
+
+void showTitle() { SDL_SetWindowTitle(life().window, settings().title.c_str()); }
+
+Events takeEvents() {
+    inputBeginFrame();
+    const bool windowed = settings().windowed;
+    bool open = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) open = dispatch(event) && open;
+    if (!open) return Events::Quit;
+    if (!windowActive()) return Events::Away;
+    // The time a change between full screen and a window takes is not play time either.
+    return settings().windowed != windowed ? Events::TimeLost : Events::Play;
 }
 
-void Engine::System_SetState(EngineBoolState state, bool value) {
-    Settings& s = settings();
-    SDL_Window* w = life().window;
-    switch (state) {
-        case STATE_WINDOWED:
-            s.windowed = value;
-            if (w) applyWindowMode();
-            break;
-        case STATE_HIDEMOUSE:
-            s.hideMouse = value;
-            if (w) SDL_ShowCursor(value ? SDL_DISABLE : SDL_ENABLE);
-            break;
-    }
+bool waitForReturn() { return waitForPlayer(); }
+
+void beforeFrame(float frameSeconds) {
+    gamepadFrame(frameSeconds);
+    audioFrame();
 }
 
-void Engine::System_SetState(EngineIntState state, int value) { settings().set(state, value); }
+void afterFrame() {}
 
-void Engine::System_SetState(EngineFuncState state, EngineCallback value) { settings().set(state, value); }
-
-void Engine::System_SetState(EngineStringState state, const char* value) {
-    if (state != STATE_TITLE) return;
-    settings().title = value ? value : "";
-    if (life().window) SDL_SetWindowTitle(life().window, settings().title.c_str());
-}
-
-bool Engine::System_GetState(EngineBoolState state) { return settings().get(state); }
-
-int Engine::System_GetState(EngineIntState state) { return settings().get(state); }
-
-void Engine::Random_Seed(int seed) {
-    std::uint32_t value = static_cast<std::uint32_t>(seed);
-    if (seed == 0) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        value = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now));
-    }
-    life().random.seed(value);
-}
-
-int Engine::Random_Int(int min, int max) { return life().random.nextInt(min, max); }
-
-float Engine::Random_Float(float min, float max) { return life().random.nextFloat(min, max); }
+}  // namespace backend
