@@ -38,6 +38,8 @@ struct SoundFiles {
         mp3("long", 44100, 1, 1.0);
         mp3("music", 44100, 2, 3.0);
         mp3("loop", 44100, 1, 0.3);
+        // No samples at all: the MP3 holds only the encoder's padding, and decodes to nothing.
+        mp3("soundless", 44100, 1, 0.0);
         // A track whose second half has another sample rate, as two MP3 files joined.
         mp3("first", 44100, 1, 0.4);
         mp3("second", 22050, 1, 0.4);
@@ -491,6 +493,33 @@ TEST_F(Audio, MusicLoopsWithoutAGap) {
         last = now;
     }
     EXPECT_GE(wraps, 2);
+    engine->Stream_Free(music);
+}
+
+// A looping track that yields no sound at all comes out empty on every pass: playing,
+// refilling and seeking it return at once rather than going round it for ever.
+TEST_F(Audio, LoopingMusicWithNoSoundDoesNotSpin) {
+    const HStream music = engine->Stream_Load("soundless.mp3");
+    ASSERT_NE(music, 0u) << "the file has a format, only no samples";
+    // A spinning frame never returns: the watchdog ends the program with a message instead.
+    static std::atomic<bool> returned{false};
+    std::thread([] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!returned && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (returned) return;
+        std::fprintf(stderr, "The looping track with no sound did not return within 20 s\n");
+        std::abort();
+    }).detach();
+    const HChannel channel = engine->Stream_Play(music, true, 100);
+    for (int frame = 0; frame < 3; ++frame) desktop::audioFrame();
+    engine->Channel_SetPos(channel, 10.0f);
+    const float position = engine->Channel_GetPos(channel);
+    desktop::audioFrame();
+    returned = true;
+    EXPECT_NE(channel, 0u);
+    EXPECT_EQ(position, 0.0f);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel));
     engine->Stream_Free(music);
 }
 
