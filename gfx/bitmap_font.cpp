@@ -87,15 +87,11 @@ BitmapFont::BitmapFont(const char* filename)
 
 BitmapFont::~BitmapFont() {
     for (Sprite* glyph : glyphs) delete glyph;
-    engine->Texture_Free(texture);
+    for (const HTexture loaded : loadedTextures) engine->Texture_Free(loaded);
     engine->Release();
 }
 
 bool BitmapFont::readBitmapLine(const char* filename, const char* line) {
-    // The font holds one texture, which every glyph draws from: a later Bitmap line is
-    // ignored. Loaded in its place, it would leave the earlier glyphs on a texture the font
-    // no longer holds.
-    if (texture) return true;
     char name[LineBufferSize];
     if (std::sscanf(line, "Bitmap = %255s", name) != 1) return true;
     const char* separator = std::strrchr(filename, '\\');
@@ -112,7 +108,9 @@ bool BitmapFont::readBitmapLine(const char* filename, const char* line) {
     std::memcpy(path, filename, folderLength);
     std::memcpy(path + folderLength, name, nameLength + 1);
     texture = engine->Texture_Load(path, 0, false);
-    return texture != 0;
+    if (!texture) return false;
+    loadedTextures.push_back(texture);
+    return true;
 }
 
 void BitmapFont::readCharLine(const char* line) {

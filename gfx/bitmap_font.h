@@ -1,8 +1,9 @@
-// Single-byte text drawn with glyphs cut out of one texture, as a font description file
-// (first line "[BITMAPFONT]") lays them out.
+// Single-byte text drawn with glyphs cut out of one or more textures, as a font description
+// file (first line "[BITMAPFONT]") lays them out.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sprite.h"
 
@@ -42,12 +43,16 @@ public:
     std::uint32_t color;
 
 private:
-    // Returns false when reading must stop (the texture could not be loaded). Only the first
-    // Bitmap line that names a texture counts.
+    // Returns false when reading must stop (the texture could not be loaded). Each Bitmap line
+    // loads its texture, which the glyphs of the Char lines after it draw from.
     bool readBitmapLine(const char* filename, const char* line);
     void readCharLine(const char* line);
     // c itself when it has a glyph, otherwise the question mark.
     int glyphIndex(unsigned char c) const;
     // Pen x at the start of the line `text` begins.
     float lineStart(float x, int align, const char* text) const;
+
+    // Every texture the Bitmap lines loaded: glyphs still draw from the earlier ones, so all
+    // are held until the font goes.
+    std::vector<HTexture> loadedTextures;
 };

@@ -29,18 +29,23 @@ private:
     std::FILE* saved_;
 };
 
+inline Engine* started = nullptr;
+
 // Initiates the engine once: an offscreen window (textures need a GL context) and the null
-// sound driver, unless the caller's environment chose others.
+// sound driver, unless the caller's environment chose others. The engine is released at exit,
+// as the game does: left running, its sound thread would go on mixing while OpenAL tears
+// itself down, which aborts the fuzzer after its last run.
 inline Engine* startEngine() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    Engine* engine = engineCreate(ENGINE_VERSION);
-    engine->System_SetState(STATE_WINDOWED, true);
-    if (!engine->System_Initiate()) {
-        engine->System_Log("fuzz: the engine could not be initiated");
+    started = engineCreate(ENGINE_VERSION);
+    started->System_SetState(STATE_WINDOWED, true);
+    if (!started->System_Initiate()) {
+        started->System_Log("fuzz: the engine could not be initiated");
         std::abort();
     }
-    return engine;
+    std::atexit([] { started->Release(); });
+    return started;
 }
 
 }  // namespace fuzz

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/al_sources.h"
@@ -117,8 +118,29 @@ bool deviceOpen();
 // Makes the mixer (current from then on) and starts looking for an output, shown in the
 // system's mixer as `name`; null when OpenAL can't mix or no driver is wanted.
 ALCcontext* outputStart(const std::string& name);
+
 // Closes the output and the mixer; the channels' sources and buffers are deleted first.
 void outputStop();
+
+// Which of SDL's drivers each open of the output tries: those the player named, if any;
+// otherwise SDL's own choice, sound cards included. When SDL's own choice finds no output at
+// the start, later looks are only for a sound server: a card missing at the start does not
+// come later, and each look for one makes ALSA print a page of errors. Once it has found one,
+// a lost output is looked for with SDL's own choice again, so that a sound card that comes
+// back (a USB card plugged in again, ALSA recovered from an error) plays again.
+class OutputDrivers {
+public:
+    explicit OutputDrivers(std::string named) : named_(std::move(named)) {}
+    // SDL's driver hint for the next open; null for SDL's own choice.
+    const char* next() const;
+    // What the open that next() gave the drivers for came to.
+    void opened(bool ok);
+
+private:
+    std::string named_;
+    bool looked_ = false;
+    bool serversOnly_ = false;
+};
 
 // Seconds on a steady clock: channels without a device keep time with it.
 double clockSeconds();

@@ -49,8 +49,10 @@ std::uint16_t read16(const std::string& bytes, std::size_t at) {
 // What decoding a (bounded) RIFF file would make, from its headers alone: the bytes SDL
 // holds once it has decoded the samples, and the 16-bit mono or stereo bytes of the
 // sound. ADPCM and A-law/mu-law grow as they are decoded (ADPCM about four times), so
-// this is known before SDL allocates anything. Zeros when the file has no format and
-// data SDL could read; SDL then refuses it itself.
+// this is known before SDL allocates anything. The chunks are read as SDL reads them: the
+// first format chunk counts, and reading ends at the first data chunk (a format chunk after
+// it is never looked at). Zeros when the file has no format and data SDL could read; SDL
+// then refuses it itself.
 struct WavSize {
     std::uint64_t decoded = 0;
     std::uint64_t sound = 0;
@@ -59,18 +61,20 @@ struct WavSize {
 WavSize wavSize(const std::string& bytes) {
     std::size_t fmt = 0, fmtLength = 0, dataLength = 0;
     bool data = false;
-    for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
+    for (std::size_t pos = 12; pos + 8 <= bytes.size() && !data;) {
         const std::size_t length = read32(bytes, pos + 4);
-        if (std::memcmp(bytes.data() + pos, "fmt ", 4) == 0 && length >= 16) {
+        if (std::memcmp(bytes.data() + pos, "fmt ", 4) == 0 && !fmt) {
             fmt = pos + 8;
             fmtLength = length;
-        } else if (std::memcmp(bytes.data() + pos, "data", 4) == 0 && !data) {
+        } else if (std::memcmp(bytes.data() + pos, "data", 4) == 0) {
             data = true;
             dataLength = length;
         }
         pos += 8 + length + (length & 1);
     }
-    if (!fmt || !data) return {};
+    // A format chunk shorter than its tag, channels, rate, byte rate and block size gives SDL
+    // no format to decode with either.
+    if (!fmt || !data || fmtLength < 14) return {};
     std::uint16_t tag = read16(bytes, fmt);
     const std::uint64_t channels = read16(bytes, fmt + 2);
     const std::uint64_t blockAlign = read16(bytes, fmt + 12);

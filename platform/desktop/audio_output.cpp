@@ -153,15 +153,8 @@ void clock(std::shared_ptr<Output> o) {
     while (sleepUnlessStopping(*o, kClockPeriod)) o->keepTime();
 }
 
-// Once SDL's own choice has found no output, it looks again only for a sound server: a
-// sound card that is missing at the start does not come later, and each look for one
-// makes ALSA print a page of errors.
-constexpr const char* kServerDrivers = "pulseaudio,pipewire";
-
-SDL_AudioDeviceID openSdlOutput(Output& o, bool again) {
-    const std::string& drivers = o.route.sdlDrivers;
-    if (!drivers.empty() || again)
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.empty() ? kServerDrivers : drivers.c_str());
+SDL_AudioDeviceID openSdlOutput(Output& o, const char* drivers) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, o.name.c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want{};
@@ -191,11 +184,11 @@ void closeSdlOutput(Output& o, SDL_AudioDeviceID id) {
 void watch(std::shared_ptr<Output> o) {
     SDL_AudioDeviceID id = 0;
     bool missing = false;
-    bool again = false;
+    OutputDrivers drivers(o->route.sdlDrivers);
     do {
         if (!id) {
-            id = openSdlOutput(*o, again);
-            again = true;
+            id = openSdlOutput(*o, drivers.next());
+            drivers.opened(id != 0);
             if (id && missing) logf("Sound plays again (%s)", SDL_GetCurrentAudioDriver());
             if (!id && !missing) logf("No sound device; playing silently until one appears");
             missing = !id;
@@ -228,6 +221,16 @@ Running& running() {
 }
 
 }  // namespace
+
+const char* OutputDrivers::next() const {
+    if (!named_.empty()) return named_.c_str();
+    return serversOnly_ ? "pulseaudio,pipewire" : nullptr;
+}
+
+void OutputDrivers::opened(bool ok) {
+    if (!looked_ && !ok && named_.empty()) serversOnly_ = true;
+    looked_ = true;
+}
 
 ALCcontext* outputStart(const std::string& name) {
     Running& r = running();

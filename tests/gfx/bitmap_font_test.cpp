@@ -134,20 +134,44 @@ TEST_F(BitmapFontTest, AFailingTextureStopsTheReading) {
     EXPECT_EQ(f->glyphs[0x42], nullptr);
 }
 
-// The font holds the texture of its first Bitmap line; later ones load nothing, whether
-// their picture exists or not, and every glyph draws from the one texture. The font gives it
-// back when it goes.
-TEST_F(BitmapFontTest, OneTextureHeldAndFreed) {
+// A font may spread its glyphs over several pictures: each glyph draws from the texture of
+// the Bitmap line read before it and `texture` is the last one read. The font holds every
+// texture it loaded, the same picture named twice included, and gives them all back when it
+// goes. A Bitmap line whose picture is missing ends the reading with `texture` 0, and the
+// glyphs before it keep theirs.
+TEST_F(BitmapFontTest, EachBitmapLineTexturesTheGlyphsAfterIt) {
     rec::addTexture("Font/other.png", 64, 64);
-    for (const char* second : {"other.png", "missing.png"}) {
-        SCOPED_TRACE(second);
-        auto f = load(std::string("Bitmap=font.png\nChar=41,2,0,14,28,-1,1\nBitmap=") + second +
-                      "\nChar=42,2,0,14,28,-1,1\n");
-        ASSERT_NE(f->texture, 0u);
-        ASSERT_NE(f->glyphs[0x42], nullptr);
-        EXPECT_EQ(f->glyphs[0x41]->quad.tex, f->texture);
-        EXPECT_EQ(f->glyphs[0x42]->quad.tex, f->texture);
-        EXPECT_EQ(rec::liveTextures(), 1u);
+    const struct {
+        const char* second;
+        float secondWidth;  // of the second texture; 0: it is missing
+        std::size_t live;   // textures held while the font lives
+    } cases[] = {{"other.png", 64, 2}, {"font.png", 256, 1}, {"missing.png", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        auto f = load(std::string("Bitmap=font.png\nChar=41,2,0,14,28,-1,1\nBitmap=") + c.second +
+                      "\nChar=42,4,0,8,16,0,0\n");
+        ASSERT_NE(f->glyphs[0x41], nullptr);
+        const HTexture first = f->glyphs[0x41]->quad.tex;
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(rec::liveTextures(), c.live);
+        rec::clearRecords();
+        f->render(0, 0, 0, "AB");
+        const std::vector<Quad> q = rec::quads();
+        if (c.secondWidth == 0) {
+            EXPECT_EQ(f->texture, 0u);
+            EXPECT_EQ(f->glyphs[0x42], nullptr);
+            ASSERT_EQ(q.size(), 1u);
+        } else {
+            ASSERT_NE(f->glyphs[0x42], nullptr);
+            EXPECT_NE(f->texture, 0u);
+            EXPECT_EQ(f->glyphs[0x42]->quad.tex, f->texture);
+            EXPECT_EQ(f->texture == first, c.live == 1);
+            ASSERT_EQ(q.size(), 2u);
+            EXPECT_EQ(q[1].tex, f->texture);
+            EXPECT_FLOAT_EQ(q[1].v[2].tx, 12.0f / c.secondWidth);
+        }
+        EXPECT_EQ(q[0].tex, first);
+        EXPECT_FLOAT_EQ(q[0].v[2].tx, 16.0f / 256);
         f.reset();
         EXPECT_EQ(rec::liveTextures(), 0u) << "no texture left behind";
     }

@@ -38,6 +38,8 @@ struct SoundFiles {
         mp3("long", 44100, 1, 1.0);
         mp3("music", 44100, 2, 3.0);
         mp3("loop", 44100, 1, 0.3);
+        // No samples at all: the MP3 holds only the encoder's padding, and decodes to nothing.
+        mp3("soundless", 44100, 1, 0.0);
         // A track whose second half has another sample rate, as two MP3 files joined.
         mp3("first", 44100, 1, 0.4);
         mp3("second", 22050, 1, 0.4);
@@ -94,15 +96,16 @@ bool runFramesUntil(F done) {
 }
 
 // An IMA ADPCM WAV of `blocks` silent mono blocks of 1024 bytes, 2041 samples each: it
-// decodes to four times its size.
-std::string imaAdpcmWav(std::uint32_t blocks) {
+// decodes to four times its size. With `laterFormat`, a second 16-byte format chunk of a
+// tag no decoder knows follows the data; the sound is decoded with the first.
+std::string imaAdpcmWav(std::uint32_t blocks, bool laterFormat = false) {
     std::string out;
     const auto put = [&](std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
     };
     const std::uint32_t data = blocks * 1024;
     out += "RIFF";
-    put(4 + 28 + 8 + data + 8, 4);
+    put(4 + 28 + 8 + data + 8 + (laterFormat ? 24 : 0), 4);
     out += "WAVEfmt ";
     put(20, 4);
     for (const std::uint32_t v : {0x11u, 1u}) put(v, 2);
@@ -112,6 +115,13 @@ std::string imaAdpcmWav(std::uint32_t blocks) {
     out += "data";
     put(data, 4);
     out.append(data, '\0');
+    if (laterFormat) {
+        out += "fmt ";
+        put(16, 4);
+        for (const std::uint32_t v : {0x7777u, 1u}) put(v, 2);
+        for (const std::uint32_t v : {22050u, 44100u}) put(v, 4);
+        for (const std::uint32_t v : {2u, 16u}) put(v, 2);
+    }
     return out;
 }
 
@@ -229,16 +239,21 @@ TEST_F(Audio, BadSoundsGiveZeroAndALogLine) {
 }
 
 // An effect that would decode to more than 32 MB is refused from its headers, before SDL
-// decodes (and allocates) anything for it; one that fits still plays.
+// decodes (and allocates) anything for it; one that fits still plays. A format chunk after
+// the data hides nothing: the size is judged by the format the sound is decoded with.
 TEST_F(Audio, WavTooLongForAnEffectIsRefusedBeforeDecoding) {
     struct Case {
         const char* name;
         std::uint32_t blocks;
+        bool laterFormat;
         bool loads;
     };
     // 9,000 blocks are 9 MB of file and 36.7 MB of samples.
-    for (const Case& c : {Case{"adpcm-small.wav", 20, true}, Case{"adpcm-long.wav", 9000, false}}) {
-        fixtures::writeFile(files().root / c.name, imaAdpcmWav(c.blocks));
+    for (const Case& c :
+         {Case{"adpcm-small.wav", 20, false, true}, Case{"adpcm-long.wav", 9000, false, false},
+          Case{"adpcm-small-two-formats.wav", 20, true, true},
+          Case{"adpcm-long-two-formats.wav", 9000, true, false}}) {
+        fixtures::writeFile(files().root / c.name, imaAdpcmWav(c.blocks, c.laterFormat));
         testing::internal::CaptureStderr();
         SdlAllocations sdl;
         const HEffect effect = engine->Effect_Load(c.name);
@@ -478,6 +493,33 @@ TEST_F(Audio, MusicLoopsWithoutAGap) {
         last = now;
     }
     EXPECT_GE(wraps, 2);
+    engine->Stream_Free(music);
+}
+
+// A looping track that yields no sound at all comes out empty on every pass: playing,
+// refilling and seeking it return at once rather than going round it for ever.
+TEST_F(Audio, LoopingMusicWithNoSoundDoesNotSpin) {
+    const HStream music = engine->Stream_Load("soundless.mp3");
+    ASSERT_NE(music, 0u) << "the file has a format, only no samples";
+    // A spinning frame never returns: the watchdog ends the program with a message instead.
+    static std::atomic<bool> returned{false};
+    std::thread([] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!returned && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (returned) return;
+        std::fprintf(stderr, "The looping track with no sound did not return within 20 s\n");
+        std::abort();
+    }).detach();
+    const HChannel channel = engine->Stream_Play(music, true, 100);
+    for (int frame = 0; frame < 3; ++frame) desktop::audioFrame();
+    engine->Channel_SetPos(channel, 10.0f);
+    const float position = engine->Channel_GetPos(channel);
+    desktop::audioFrame();
+    returned = true;
+    EXPECT_NE(channel, 0u);
+    EXPECT_EQ(position, 0.0f);
+    EXPECT_FALSE(engine->Channel_IsPlaying(channel));
     engine->Stream_Free(music);
 }
 

@@ -118,6 +118,38 @@ TEST_F(Resources, PictureAndSoundLoadFromThePack) {
     engine->System_Shutdown();
 }
 
+// A picture, sound or music name that failed to load is not read again while the data
+// folders stay as they were; a pack attached since that holds it makes it load.
+TEST_F(Resources, ANameThatFailedLoadsOnceAPackHoldingItIsAttached) {
+    engine->System_SetState(STATE_WINDOWED, true);
+    ASSERT_TRUE(engine->System_Initiate());
+    const struct {
+        const char* name;
+        std::uint32_t (*load)(Engine*, const char*);
+        void (*free)(Engine*, std::uint32_t);
+    } loaders[] = {
+        {"Texture\\Pic.png", [](Engine* e, const char* n) { return e->Texture_Load(n); },
+         [](Engine* e, std::uint32_t h) { e->Texture_Free(h); }},
+        {"Media\\Snd.mp3", [](Engine* e, const char* n) { return e->Effect_Load(n); },
+         [](Engine* e, std::uint32_t h) { e->Effect_Free(h); }},
+        {"Media\\Snd.mp3", [](Engine* e, const char* n) { return e->Stream_Load(n); },
+         [](Engine* e, std::uint32_t h) { e->Stream_Free(h); }},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& l : loaders) {
+        EXPECT_EQ(l.load(engine, l.name), 0u) << l.name << ": not in the working folder";
+        EXPECT_EQ(l.load(engine, l.name), 0u) << l.name << ": remembered as failed";
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine->Resource_AttachPack("Data.dat"));
+    for (const auto& l : loaders) {
+        const std::uint32_t handle = l.load(engine, l.name);
+        EXPECT_NE(handle, 0u) << l.name;
+        l.free(engine, handle);
+    }
+    engine->System_Shutdown();
+}
+
 TEST_F(Resources, SearchOrderIsPacksThenWorkingFolderThenExecutableFolder) {
     const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
     const std::string folder = "velkaro-order-" + std::to_string(getpid());
