@@ -18,8 +18,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import {
-  TEXT, fail, siteAndOutput, startServer, chromiumOptions, watchPage, canvasShots, near, extent, findPlanet, differing,
-  describe,
+  TEXT, fail, siteAndOutput, startServer, chromiumOptions, watchPage, fingers, canvasShots, near, extent, findPlanet,
+  differing, describe,
 } from './browser.mjs';
 
 const [site, out] = siteAndOutput('phone.mjs');
@@ -46,33 +46,7 @@ async function phone(origin, profile) {
   const dir = path.join(out, profile.name);
   fs.mkdirSync(dir, { recursive: true });
 
-  // Fingers through the DevTools protocol: every event lists all fingers on the screen.
-  let fingers = [];
-  const touch = (type) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: fingers.map((f) => ({ ...f })) });
-  async function down(id, x, y) {
-    fingers = fingers.filter((f) => f.id !== id).concat([{ id, x, y }]);
-    await touch('touchStart');
-  }
-  async function move(id, x, y) {
-    fingers = fingers.map((f) => (f.id === id ? { id, x, y } : f));
-    await touch('touchMove');
-  }
-  async function up(id) {
-    fingers = fingers.filter((f) => f.id !== id);
-    await (fingers.length ? touch('touchMove') : cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
-  }
-  async function centre(selector) {
-    const b = await page.locator(selector).boundingBox();
-    return [b.x + b.width / 2, b.y + b.height / 2];
-  }
-  // A tap on an on-screen button, held long enough for a frame to see it.
-  async function press(key, ms = 120) {
-    const [x, y] = await centre(`button[data-key="${key}"]`);
-    await down(9, x, y);
-    await page.waitForTimeout(ms);
-    await up(9);
-    await page.waitForTimeout(120);
-  }
+  const { down, move, up, press } = fingers(page, cdp);
 
   const { canvas, shot, untilShot } = canvasShots(page, dir, check);
   // Picture pixels to page coordinates.

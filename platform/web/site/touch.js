@@ -5,7 +5,7 @@
 // use: touch, mouse and keys, or a gamepad.
 'use strict';
 (function () {
-  const Page = window.Velkaro = window.Velkaro || {};
+  const Page = window.Velkaro;
   const canvas = document.getElementById('canvas');
   const stage = document.getElementById('stage');
   const hint = document.getElementById('hint');
@@ -52,12 +52,12 @@
     mode = input;
     showHint();
   }
-  Page.touch = Page.touch || !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   // A touch device has no F11 to name, and is tapped rather than clicked.
   function touchWords() {
     play.textContent = 'Tap to play';
     fullscreen.textContent = 'Full screen';
   }
+  Page.touch = !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   if (Page.touch) touchWords();
   use(Page.touch ? 'touch' : 'mouse');
   window.addEventListener('resize', showHint);
@@ -77,7 +77,7 @@
   window.addEventListener('pointerdown', function (e) { use(e.pointerType === 'mouse' ? 'mouse' : 'touch'); }, true);
 
   function running() {
-    return Page.running && typeof Module !== 'undefined' && Module._velkaro_touch;
+    return Page.running && Module._velkaro_touch;
   }
 
   // The finger on the picture, and where it is over the canvas.
@@ -138,7 +138,6 @@
     for (const id of [...held.keys()]) release(id);
     cancelFinger();
   }
-  Page.releaseAll = releaseAll;
   for (const button of document.querySelectorAll('button[data-key]')) {
     button.addEventListener('pointerdown', function (e) {
       e.preventDefault();
