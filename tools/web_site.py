@@ -6,7 +6,9 @@ Every file of one build carries the same build id, derived from the contents of 
 them: the page and the service worker hold it with the list of the site's files (size and
 SHA-256), the script sets it when it runs, the program carries it in a custom section named
 "velkaro-build" and the data holds it as the file velkaro.build. The page checks that they
-agree before the game may start, and the worker names its cache after it.
+agree before the game may start, and the worker names its cache after it. Every file the page
+asks for carries the id in its address, so that no cache on the way can answer with another
+build's file; the page runs its scripts only when they are the listed ones.
 
 The music tracks stay out of the data the page loads before the menu: they are served as
 files of their own and downloaded while the game runs.
@@ -15,6 +17,7 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +26,9 @@ BUILD_MARK = '/*@VELKARO_BUILD@*/null'
 SCRIPT_MARK = '@VELKARO_BUILD@'
 # What the page needs before the play button: the program and the data.
 CORE = ['velkaro-data.js', 'velkaro.data', 'velkaro.js', 'velkaro.wasm']
+# The page's own scripts, in the order the page runs them (the web app's script, inlined in
+# the page, runs them).
+PAGE_SCRIPTS = ['boot.js', 'layout.js', 'touch.js', 'lifecycle.js']
 # Neither is kept by the service worker: the browser updates the worker's own script, and
 # the page is kept under the list the worker holds.
 UNLISTED = {'sw.js'}
@@ -119,6 +125,14 @@ def main():
     write(os.path.join(args.out, 'velkaro.wasm'), wasm + custom_section(b'velkaro-build', build_id.encode()))
     for name, bytes_ in {**icons, **licence}.items():
         write(os.path.join(args.out, name), bytes_)
+    for name in PAGE_SCRIPTS:
+        if name not in sources:
+            sys.exit(f'web_site.py: the page script {name} is missing')
+    # The manifest names the app's icons, which the browser asks for.
+    manifest = json.loads(sources['manifest.webmanifest'])
+    for icon in manifest['icons']:
+        icon['src'] += '?v=' + build_id
+    sources['manifest.webmanifest'] = (json.dumps(manifest, indent=2, ensure_ascii=False) + '\n').encode()
     inlined = {'webapp.js', 'store.js', 'sw.js', 'index.html'}
     for name, bytes_ in sources.items():
         if name not in inlined:
@@ -131,7 +145,8 @@ def main():
             files[name] = {'size': len(bytes_), 'sha256': hashlib.sha256(bytes_).hexdigest()}
         return files
 
-    build = {'id': build_id, 'core': CORE, 'tracks': tracks, 'files': listing(files_under(args.out))}
+    build = {'id': build_id, 'core': CORE, 'scripts': PAGE_SCRIPTS, 'tracks': tracks,
+             'files': listing(files_under(args.out))}
     store = sources['store.js'].decode()
 
     def with_build(text):
@@ -139,12 +154,23 @@ def main():
             sys.exit('web_site.py: a site script has no place for the build list')
         return text.replace(BUILD_MARK, json.dumps(build, sort_keys=True))
 
-    # The page holds its own scripts, so they cannot come from another build.
+    # The page holds the web app's script with the build's list; the files it links to carry
+    # the build id.
     page = sources['index.html'].decode()
     tag = '<script src="webapp.js"></script>'
     if tag not in page:
         sys.exit('web_site.py: index.html does not load webapp.js')
-    page = page.replace(tag, '<script>\n' + store + with_build(sources['webapp.js'].decode()) + '</script>')
+    inline = '<script>\n' + store + with_build(sources['webapp.js'].decode()) + '</script>'
+    page = page.replace(tag, '@WEBAPP@')
+    if '<script src' in page:
+        sys.exit('web_site.py: index.html loads a script of its own; the web app runs them (PAGE_SCRIPTS)')
+
+    def of_build(m):
+        if m.group(2) not in build['files']:
+            sys.exit(f'web_site.py: index.html links to {m.group(2)}, which is not in the site')
+        return f'{m.group(1)}="{m.group(2)}?v={build_id}"'
+    page = re.sub(r'\b(href|src)="([^"]*)"', of_build, page)
+    page = page.replace('@WEBAPP@', inline)
     write(os.path.join(args.out, 'index.html'), page.encode())
 
     build['files'] = listing(n for n in files_under(args.out) if n not in UNLISTED)

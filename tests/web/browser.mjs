@@ -113,6 +113,34 @@ export function shotsUntil(shot, check) {
   };
 }
 
+// Fingers on PAGE's touch screen, through its DevTools session CDP: every event lists all
+// fingers on the screen. down, move and up take a finger's id; press(key, ms) holds the
+// on-screen button for KEY long enough for a frame to see it.
+export function fingers(page, cdp) {
+  let on = [];
+  const touch = (type) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: on.map((f) => ({ ...f })) });
+  async function down(id, x, y) {
+    on = on.filter((f) => f.id !== id).concat([{ id, x, y }]);
+    await touch('touchStart');
+  }
+  async function move(id, x, y) {
+    on = on.map((f) => (f.id === id ? { id, x, y } : f));
+    await touch('touchMove');
+  }
+  async function up(id) {
+    on = on.filter((f) => f.id !== id);
+    await (on.length ? touch('touchMove') : cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
+  }
+  async function press(key, ms = 120) {
+    const b = await page.locator(`button[data-key="${key}"]`).boundingBox();
+    await down(9, b.x + b.width / 2, b.y + b.height / 2);
+    await page.waitForTimeout(ms);
+    await up(9);
+    await page.waitForTimeout(120);
+  }
+  return { down, move, up, press };
+}
+
 // Screenshots of PAGE's canvas in FOLDER, brought back to the 800 x 600 picture. shot(name)
 // takes one and gives its file; untilShot(seconds, name, test) takes them until test(file)
 // holds (a fade has ended, a key was taken), calling check() between tries, and gives the

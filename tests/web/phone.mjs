@@ -1,6 +1,7 @@
 // The browser version on a phone, in headless Chromium's phone emulation (touch only: no
 // mouse and no key event is sent), once in portrait and once in landscape. Each time: the
-// on-screen buttons lie outside the picture and are large enough for a thumb; "Tap to play"
+// on-screen buttons lie outside the picture and are large enough for a thumb; the help line
+// explains touch play and names neither gamepads (none was seen) nor F11; "Tap to play"
 // starts the menu; Down, Up and Enter on the screen start a game; a planet is picked by a
 // tap, its orbit ring follows a sliding finger, + held changes its velocity and a tap lets
 // it go; P pauses and resumes; Escape leads to the menu; Instructions and back. Mid-game the
@@ -17,8 +18,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import {
-  TEXT, fail, siteAndOutput, startServer, chromiumOptions, watchPage, canvasShots, near, extent, findPlanet, differing,
-  describe,
+  TEXT, fail, siteAndOutput, startServer, chromiumOptions, watchPage, fingers, canvasShots, near, extent, findPlanet,
+  differing, describe,
 } from './browser.mjs';
 
 const [site, out] = siteAndOutput('phone.mjs');
@@ -45,33 +46,7 @@ async function phone(origin, profile) {
   const dir = path.join(out, profile.name);
   fs.mkdirSync(dir, { recursive: true });
 
-  // Fingers through the DevTools protocol: every event lists all fingers on the screen.
-  let fingers = [];
-  const touch = (type) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: fingers.map((f) => ({ ...f })) });
-  async function down(id, x, y) {
-    fingers = fingers.filter((f) => f.id !== id).concat([{ id, x, y }]);
-    await touch('touchStart');
-  }
-  async function move(id, x, y) {
-    fingers = fingers.map((f) => (f.id === id ? { id, x, y } : f));
-    await touch('touchMove');
-  }
-  async function up(id) {
-    fingers = fingers.filter((f) => f.id !== id);
-    await (fingers.length ? touch('touchMove') : cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
-  }
-  async function centre(selector) {
-    const b = await page.locator(selector).boundingBox();
-    return [b.x + b.width / 2, b.y + b.height / 2];
-  }
-  // A tap on an on-screen button, held long enough for a frame to see it.
-  async function press(key, ms = 120) {
-    const [x, y] = await centre(`button[data-key="${key}"]`);
-    await down(9, x, y);
-    await page.waitForTimeout(ms);
-    await up(9);
-    await page.waitForTimeout(120);
-  }
+  const { down, move, up, press } = fingers(page, cdp);
 
   const { canvas, shot, untilShot } = canvasShots(page, dir, check);
   // Picture pixels to page coordinates.
@@ -110,8 +85,9 @@ async function phone(origin, profile) {
   const help = await page.$eval('#help', (h) => ({ width: h.scrollWidth, shown: h.clientWidth, text: h.textContent,
                                                     size: parseFloat(getComputedStyle(h).fontSize) }));
   if (help.width > profile.width || help.size < 12) fail(`the help line is ${help.width} px wide at ${help.size} px`);
-  if (!/on-screen/.test(help.text) || !/Gamepads show up after a button press/.test(help.text))
-    fail(`the help line does not explain touch play and gamepads: ${help.text}`);
+  if (!/on-screen/.test(help.text)) fail(`the help line does not explain touch play: ${help.text}`);
+  // No gamepad has been seen and a phone has no F11.
+  if (/gamepad|F11/i.test(help.text)) fail(`the help line speaks of gamepads or F11 on a phone: ${help.text}`);
   if ((profile.height > profile.width) !== /Turn the phone/.test(help.text))
     fail(`the hint to turn the phone is ${/Turn/.test(help.text) ? 'shown' : 'missing'} in ${profile.name}`);
   say(`picture ${box.width} x ${box.height} at (${box.x}, ${box.y}); ${buttons.length} buttons of at least ` +
@@ -173,7 +149,7 @@ async function phone(origin, profile) {
   const padHint = await hintWith('gamepadconnected');
   const touchHint = await hintWith('gamepaddisconnected');
   if (!/left stick moves the pointer/.test(padHint) || !/Start pause/.test(padHint)) fail(`help with a pad: ${padHint}`);
-  if (!/on-screen/.test(touchHint)) fail(`help after the pad went: ${touchHint}`);
+  if (!/on-screen/.test(touchHint) || /gamepad/i.test(touchHint)) fail(`help after the pad went: ${touchHint}`);
 
   // Paused with a planet in sight (a young planet is too small to be found, and one may pass
   // behind the sun), so that the picture after the context loss has one to compare.

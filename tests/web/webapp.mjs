@@ -1,6 +1,6 @@
 // The browser version as an installed web app, in headless Chromium against a small static
-// server of the test's own that can stop, switch to another build, cut a file short and
-// hold a music track back:
+// server of the test's own that can stop, switch to another build, cut a file short, stall
+// one, let caches keep files for a year and hold a music track back:
 //   - light: a first visit is sent at most 1.2 MB before the play button and 3.5 MB in all;
 //   - installable: Chromium reports no installability errors for the page and manifest, and
 //     the cover shows the Install button the browser's offer brings;
@@ -11,6 +11,13 @@
 //     over within two reloads; a page whose files on the server are of another build does
 //     not start the game; a new build whose worker never takes over holds the play button
 //     back only for a while, and the visit plays the build it has;
+//   - an app on a phone that found a new build during a game, closed and opened again
+//     without the network, plays the new build whole by touch;
+//   - on a host that lets caches keep all but the page and the worker's script for a year,
+//     no load before or after an update runs a page script of another build;
+//   - an update that stalls (the worker's script, or a file its install waits for) shows the
+//     play button within 8 s and the visit plays the build it has; the new build takes over
+//     at a later visit;
 //   - a cut-short download is never kept: the data cut halfway is downloaded again and the
 //     cache holds it whole; a track held back (slow and cut, then missing, then cut short)
 //     leaves no copy in the cache, starts once it arrives at the place its channel has
@@ -26,7 +33,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { fail, siteAndOutput, chromiumOptions } from './browser.mjs';
+import { fail, siteAndOutput, chromiumOptions, fingers } from './browser.mjs';
 
 const [site, out] = siteAndOutput('webapp.mjs');
 
@@ -38,7 +45,8 @@ const EXPECTED_CONSOLE_ERROR =
 
 // A second build made from the first: every file carries the new id where the old one was
 // (same length), and the lists in the page and the worker give the new sizes and hashes.
-// change(files) may alter the files (by name, as latin1 strings) before they are listed.
+// change(files, newId) may alter the files (by name, as latin1 strings) before they are
+// listed.
 function rebuild(from, to, change = () => {}) {
   fs.rmSync(to, { recursive: true, force: true });
   fs.mkdirSync(to, { recursive: true });
@@ -50,7 +58,7 @@ function rebuild(from, to, change = () => {}) {
     const bytes = fs.readFileSync(path.join(from, name)).toString('latin1').split(oldId).join(newId);
     files[name] = bytes;
   }
-  change(files);
+  change(files, newId);
   const relist = (text) => text.replace(/"files": (\{.*?\}\}), "id"/, (all, list) => {
     const listed = JSON.parse(list);
     for (const name of Object.keys(listed)) {
@@ -69,10 +77,18 @@ function rebuild(from, to, change = () => {}) {
 // script not to be cached), plus the faults a test asks for. plan[name] is a list of what
 // the next requests for that file get: 'ok', 'missing' (404), 'cut' (the promised length,
 // half sent, connection dropped), 'short' (half, sent as if whole), 'slow' (a trickle for
-// 2 s, then dropped).
+// 2 s, then dropped), 'stall' (no answer until release() drops the connection). With
+// longCache the server lets caches keep every file but the page and the worker's script for
+// a year, as hosts often do.
 const TYPES = { html: 'text/html', js: 'text/javascript', wasm: 'application/wasm', data: 'application/octet-stream',
                 mp3: 'audio/mpeg', png: 'image/png', ico: 'image/x-icon', webmanifest: 'application/manifest+json' };
-const server = { root: site, down: false, plan: {}, log: [], sent: 0 };  // sent: body bytes so far
+const server = {
+  root: site, down: false, longCache: false, plan: {}, log: [], sent: 0,  // sent: body bytes so far
+  stalled: [],
+  release() {
+    for (const socket of this.stalled.splice(0)) socket.destroy();
+  },
+};
 const httpServer = http.createServer((request, response) => {
   if (server.down) {
     request.socket.destroy();
@@ -91,8 +107,11 @@ const httpServer = http.createServer((request, response) => {
   const headers = { 'Content-Type': TYPES[name.split('.').pop()] || 'application/octet-stream',
                     'Content-Length': bytes.length };
   if (name === 'index.html' || name === 'sw.js') headers['Cache-Control'] = 'no-cache';
+  else if (server.longCache) headers['Cache-Control'] = 'max-age=31536000';
   const half = bytes.subarray(0, bytes.length >> 1);
-  if (fault === 'short') {
+  if (fault === 'stall') {
+    server.stalled.push(request.socket);
+  } else if (fault === 'short') {
     server.sent += half.length;
     response.writeHead(200, { ...headers, 'Content-Length': half.length });
     response.end(half);
@@ -126,21 +145,34 @@ let origin;
 const problems = [];
 const consoleLines = [];
 
-async function openBrowser(name) {
+// A phone as Chromium emulates one: touch only, a small screen of many pixels.
+const PHONE = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+// Chromium with a profile of its own, on a desktop screen or DEVICE; reopen() closes it and
+// starts it again on the same profile, as an app is closed and opened again.
+async function openBrowser(name, device = { viewport: { width: 800, height: 632 } }) {
   const userData = fs.mkdtempSync(path.join(os.tmpdir(), `velkaro-webapp-${name}-`));
-  const context = await chromium.launchPersistentContext(userData, chromiumOptions(
-    { viewport: { width: 800, height: 632 } }, ['--autoplay-policy=no-user-gesture-required']));
-  const page = context.pages()[0] || await context.newPage();
-  page.on('pageerror', (e) => problems.push(`${name}: page error: ${e.message}`));
-  page.on('console', (m) => {
-    consoleLines.push(`${name}: ${m.type()}: ${m.text()}`);
-    if (m.type() === 'error' && !EXPECTED_CONSOLE_ERROR.test(m.text())) problems.push(`${name}: console error: ${m.text()}`);
-  });
-  const close = async () => {
-    await context.close().catch(() => {});
+  const app = {};
+  async function launch() {
+    app.context = await chromium.launchPersistentContext(userData, chromiumOptions(
+      device, ['--autoplay-policy=no-user-gesture-required']));
+    app.page = app.context.pages()[0] || await app.context.newPage();
+    app.page.on('pageerror', (e) => problems.push(`${name}: page error: ${e.message}`));
+    app.page.on('console', (m) => {
+      consoleLines.push(`${name}: ${m.type()}: ${m.text()}`);
+      if (m.type() === 'error' && !EXPECTED_CONSOLE_ERROR.test(m.text())) problems.push(`${name}: console error: ${m.text()}`);
+    });
+    return app;
+  }
+  app.reopen = async () => {
+    await app.context.close();
+    return launch();
+  };
+  app.close = async () => {
+    await app.context.close().catch(() => {});
     fs.rmSync(userData, { recursive: true, force: true });
   };
-  return { context, page, close };
+  return launch();
 }
 
 const check = () => { if (problems.length) fail(problems.join('\n')); };
@@ -177,8 +209,8 @@ async function untilTrackPlays(page, name, seconds) {
   name, { timeout: seconds * 1000 }).catch(() => fail(`${name} does not play`));
 }
 
-async function play(page) {
-  await page.click('#play');
+async function play(page, touch = false) {
+  await (touch ? page.locator('#play').tap() : page.click('#play'));
   await page.waitForFunction(() => Module._velkaro_frame_count() > 5, null, { timeout: 60000 });
 }
 
@@ -246,23 +278,32 @@ async function installedAndOffline() {
   }
 }
 
-// Plays the site's first build in PAGE until all of it is kept, then puts the build in ROOT
-// (WHAT, in messages) on the server and has the worker look for it during the game until it
-// waits. The page marks its document (window.sameDocument) first, so a reload shows. Gives
-// the first build's id.
-async function newBuildWaiting(page, root, what) {
-  server.root = site;
+// Plays the build in FROM (the site's first build unless told) in PAGE, by touch if asked,
+// until all of it is kept; gives its id.
+async function keptWhole(page, what, { from = site, touch = false } = {}) {
+  server.root = from;
   const old = oneBuild(await load(page), `before the ${what}`);
-  await play(page);
+  await play(page, touch);
   await page.waitForFunction(() => !document.getElementById('offline').hidden, null, { timeout: 120000 })
     .catch(() => fail(`the build before the ${what} was not all kept`));
+  return old;
+}
+
+// Plays a build until all of it is kept (see keptWhole, which takes HOW), then puts the
+// build in ROOT (WHAT, in messages) on the server and has the worker look for it during the
+// game until it waits. The page marks its document (window.sameDocument) first, so a reload
+// shows. Gives the first build's id.
+async function newBuildWaiting(page, root, what, how = {}) {
+  const old = await keptWhole(page, what, how);
   server.root = root;
   await page.evaluate(async () => {
     window.sameDocument = true;
-    await (await navigator.serviceWorker.getRegistration()).update();
+    window.registration = await navigator.serviceWorker.getRegistration();
+    await window.registration.update();
   });
-  await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
-                             { timeout: 90000 }).catch(() => fail(`the ${what} was not found during the game`));
+  // The registration is live; waitForFunction does not wait for a predicate's promise.
+  await page.waitForFunction(() => !!window.registration.waiting, null, { timeout: 90000 })
+    .catch(() => fail(`the ${what} was not found during the game`));
   return old;
 }
 
@@ -396,6 +437,119 @@ async function cutShortAndHeldBack() {
   }
 }
 
+// An app on a phone finds a new build during a game and is closed; opened again without the
+// network, the new build takes over and plays whole, all by touch: its page scripts run (the
+// touch words, the on-screen buttons), the menu music plays and the on-screen Enter starts
+// a game with its music.
+async function updatedThenOffline(next) {
+  const app = await openBrowser('phone', PHONE);
+  try {
+    const old = await newBuildWaiting(app.page, next.root, 'new build on the phone', { touch: true });
+    const { page } = await app.reopen();
+    const failed = [];
+    page.on('requestfailed', (r) => failed.push(`${r.failure()?.errorText} for ${r.url()}`));
+    server.down = true;
+    const ran = oneBuild(await load(page), 'offline after the update');
+    if (ran !== next.newId) fail(`offline after the update the app ran build ${ran}, not the new ${next.newId} (old ${old})`);
+    const words = await page.evaluate(() => ({ play: document.getElementById('play').textContent,
+                                               keys: !document.getElementById('menu-keys').hidden }));
+    if (words.play !== 'Tap to play' || !words.keys) fail(`offline the page is not set for touch: ${JSON.stringify(words)}`);
+    await play(page, true);
+    await untilTrackPlays(page, 'Media/Menu.mp3', 30);
+    await fingers(page, await page.context().newCDPSession(page)).press('Enter');
+    await untilTrackPlays(page, 'Media/VelkaroPlay.mp3', 30);
+    await page.screenshot({ path: path.join(out, 'phone-offline-after-update.png') });
+    if (failed.length) fail(`requests failed offline after the update: ${failed.join(', ')}`);
+    check();
+    console.log(`phone: a new build found during a game, the app closed and opened offline: build ${ran} plays ` +
+                'whole by touch, menu music and a game');
+  } finally {
+    server.down = false;
+    await app.close();
+  }
+}
+
+// A host that lets caches keep every file but the page and the worker's script for a year.
+// Each page script of the two builds notes its build when it runs (window.velkaroRan): every
+// load, before and after the update, runs each of its own build's scripts once and none of
+// another's.
+async function longCachedUpdate(before, after) {
+  const { page, close } = await openBrowser('cache');
+  const ran = async (id) => {
+    const notes = (await page.evaluate(() => window.velkaroRan || [])).sort();
+    const wanted = before.scripts.map((name) => `${name} ${id}`).sort();
+    if (JSON.stringify(notes) !== JSON.stringify(wanted))
+      fail(`a page of build ${id} ran ${notes.join(', ')}, not ${wanted.join(', ')}`);
+  };
+  try {
+    server.longCache = true;
+    const old = await newBuildWaiting(page, after.root, 'new build on a caching host', { from: before.root });
+    await ran(old);
+    const seen = [];
+    for (let visit = 1; visit <= 3 && seen[seen.length - 1] !== after.newId; ++visit) {
+      seen.push(oneBuild(await load(page, 'reload'), `load ${visit} after the new build on a caching host`));
+      await ran(seen[seen.length - 1]);
+    }
+    if (seen[seen.length - 1] !== after.newId) fail(`the new build never took over: ${seen.join(', ')}`);
+    check();
+    console.log(`caching host: the loads after the update ran ${seen.join(', ')}, each only its own build's ` +
+                `scripts (${before.scripts.join(', ')})`);
+  } finally {
+    server.longCache = false;
+    server.root = site;
+    await close();
+  }
+}
+
+// An update that stalls, at the worker's script or at a file the new build's install waits
+// for, holds the play button back 4 s: the reload shows it within 8 s and plays the build it
+// has. Once the server answers again, the new build takes over at a later visit.
+async function stalledUpdate(next) {
+  const { page, close } = await openBrowser('stalled');
+  try {
+    const old = await keptWhole(page, 'stalled update');
+    server.root = next.root;
+    for (const stalled of ['sw.js', 'velkaro.wasm']) {
+      server.plan = { [stalled]: ['stall'] };
+      const reloaded = Date.now();
+      const ran = oneBuild(await load(page, 'reload'), `with ${stalled} stalled`);
+      const waited = (Date.now() - reloaded) / 1000;
+      if (waited > 8) fail(`with ${stalled} of the new build stalled the play button took ${waited.toFixed(1)} s`);
+      if (ran !== old) fail(`with ${stalled} of the new build stalled the page ran build ${ran}, not the one it had (${old})`);
+      for (const end = Date.now() + 30000; !server.log.includes(`${stalled} stall`) && Date.now() < end;)
+        await page.waitForTimeout(250);
+      if (!server.log.includes(`${stalled} stall`)) fail(`the update never asked for ${stalled}`);
+      console.log(`stalled: with ${stalled} of the new build stalled, the play button showed ${waited.toFixed(1)} s ` +
+                  `after the reload; the visit plays build ${ran}`);
+      server.release();
+      server.plan = {};
+    }
+    const seen = [];
+    for (let visit = 1; visit <= 3 && seen[seen.length - 1] !== next.newId; ++visit)
+      seen.push(oneBuild(await load(page, 'reload'), `load ${visit} after the stall`));
+    if (seen[seen.length - 1] !== next.newId) fail(`the new build never took over after the stall: ${seen.join(', ')}`);
+    check();
+    console.log(`stalled: once the server answers, the loads ran ${seen.join(', ')}`);
+  } finally {
+    server.release();
+    server.plan = {};
+    server.root = site;
+    await close();
+  }
+}
+
+// The page's own scripts in a site: every script but the worker's and the program's.
+const pageScripts = (root) => fs.readdirSync(root).filter((name) => name.endsWith('.js') &&
+  !['sw.js', 'velkaro.js', 'velkaro-data.js'].includes(name));
+
+// A build made from the first whose page scripts note their build when they run.
+function noting(root) {
+  const scripts = pageScripts(site);
+  return { root, scripts, ...rebuild(site, root, (files, id) => {
+    for (const name of scripts) files[name] += `\n;(window.velkaroRan = window.velkaroRan || []).push('${name} ${id}');\n`;
+  }) };
+}
+
 try {
   await new Promise((resolve) => httpServer.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${httpServer.address().port}`;
@@ -407,6 +561,9 @@ try {
     files['sw.js'] = files['sw.js'].replace("event.data === 'take-over'", "event.data === 'never'");
   }) });
   await cutShortAndHeldBack();
+  await updatedThenOffline(next);
+  await longCachedUpdate(noting(path.join(out, 'noting-old-site')), noting(path.join(out, 'noting-new-site')));
+  await stalledUpdate(next);
   check();
   console.log('PASS');
 } catch (e) {

@@ -4,7 +4,7 @@
 // home bar, so the browser's own bars never cover the game.
 'use strict';
 (function () {
-  const Page = window.Velkaro = window.Velkaro || {};
+  const Page = window.Velkaro;
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('canvas');
   const help = document.getElementById('help');
@@ -28,9 +28,9 @@
     return v ? { w: v.width, h: v.height } : { w: window.innerWidth, h: window.innerHeight };
   }
 
-  Page.fullScreenElement = function () {
+  function fullScreenElement() {
     return document.fullscreenElement || document.webkitFullscreenElement || null;
-  };
+  }
   Page.portrait = function () {
     const v = viewport();
     return v.h > v.w;
@@ -44,7 +44,7 @@
   }
 
   function fit() {
-    const full = !!Page.fullScreenElement();
+    const full = !!fullScreenElement();
     const view = viewport();
     const safe = insets();
     const portrait = view.h > view.w;
@@ -114,7 +114,7 @@
   homeHint.hidden = canFullScreen || standalone;
 
   Page.toggleFullscreen = function () {
-    if (Page.fullScreenElement()) {
+    if (fullScreenElement()) {
       (document.exitFullscreen || document.webkitExitFullscreen).call(document);
     } else if (stage.requestFullscreen) {
       stage.requestFullscreen({ navigationUI: 'hide' }).catch(function () {});

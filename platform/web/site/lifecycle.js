@@ -5,10 +5,10 @@
 // the browser offers no WebGL 2 at all.
 'use strict';
 (function () {
-  const Page = window.Velkaro = window.Velkaro || {};
+  const Page = window.Velkaro;
 
   function frozen(yes) {
-    if (Page.running && typeof Module !== 'undefined' && Module._velkaro_page_frozen) Module._velkaro_page_frozen(yes ? 1 : 0);
+    if (Page.running && Module._velkaro_page_frozen) Module._velkaro_page_frozen(yes ? 1 : 0);
   }
   document.addEventListener('freeze', function () { frozen(true); });
   document.addEventListener('resume', function () { frozen(false); });
@@ -17,7 +17,6 @@
 
   const LOST_WAIT_MS = 3000;
   let lostTimer = 0;
-  window.Module = window.Module || {};
   Module.velkaroGraphicsLost = function () {
     clearTimeout(lostTimer);
     lostTimer = setTimeout(function () {

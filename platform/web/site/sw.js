@@ -12,14 +12,29 @@ self.addEventListener('install', (event) => {
       await self.skipWaiting();
       return;
     }
-    // An update: the page and what it needs before the menu, before this build may take over.
-    for (const name of ['index.html', ...build.core]) {
-      const bytes = await velkaroStore.fetchFile(build, base, name, { reload: true });
+    // An update: every file of this build is kept before it may take over, since taking over
+    // deletes the build before it, and the next launch may have no network. A file another
+    // build kept with the same bytes is copied rather than downloaded; what an earlier,
+    // unfinished install of this build kept stays.
+    for (const name of await velkaroStore.missing(build, base)) {
+      const bytes = (await keptElsewhere(name)) || await velkaroStore.fetchFile(build, base, name, { reload: true });
       if (!bytes) throw new Error(`${name} on the server is not of build ${build.id}`);
       await velkaroStore.keep(build, base, name, bytes);
     }
   })());
 });
+
+// NAME as another build's cache holds it, if it is this build's file; or null.
+async function keptElsewhere(name) {
+  for (const other of await caches.keys()) {
+    if (!other.startsWith('velkaro-') || other === ours) continue;
+    const kept = await (await caches.open(other)).match(velkaroStore.url(base, name));
+    if (!kept) continue;
+    const bytes = await kept.arrayBuffer();
+    if (await velkaroStore.matches(build, name, bytes)) return bytes;
+  }
+  return null;
+}
 
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {

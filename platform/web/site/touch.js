@@ -5,18 +5,22 @@
 // use: touch, mouse and keys, or a gamepad.
 'use strict';
 (function () {
-  const Page = window.Velkaro = window.Velkaro || {};
+  const Page = window.Velkaro;
   const canvas = document.getElementById('canvas');
   const stage = document.getElementById('stage');
   const hint = document.getElementById('hint');
   const play = document.getElementById('play');
+  const fullscreen = document.getElementById('fullscreen');
 
-  const PAD_NOTE = 'Gamepads show up after a button press';
+  // Browsers show a gamepad only after one of its buttons is pressed, which a desktop player
+  // is told; on a phone or tablet, where pads are rare, the line speaks of them only once
+  // one has been seen.
+  const PAD_NOTE = ' · Gamepads show up after a button press';
   const HINTS = {
     mouse: 'Click a planet, move the mouse to reshape its orbit, wheel or +/− for its speed, click to let go · ' +
-           'P pause · Esc menu · ' + PAD_NOTE,
+           'P pause · Esc menu',
     touch: 'Menu: the on-screen ▲ ▼ and ⏎ · Tap a planet, slide a finger to reshape its orbit, hold + or − ' +
-           'for its speed, tap to let go · P pause · Esc menu · ' + PAD_NOTE,
+           'for its speed, tap to let go · P pause · Esc menu',
     pad: 'Gamepad: left stick moves the pointer · A picks, lets go and chooses · B back (Esc) · Start pause (P) · ' +
          'D-pad up/down choose on the menu · right trigger or shoulder faster, left slower',
   };
@@ -28,6 +32,7 @@
 
   function showHint() {
     let text = HINTS[mode];
+    if (mode === 'mouse' && !Page.touch) text += PAD_NOTE;
     if (Page.touch && Page.portrait()) text = TURN + ' · ' + text;
     if (hint.textContent !== text) {
       hint.textContent = text;
@@ -40,15 +45,20 @@
     if (input !== 'pad') lastPointerMode = input;
     if (input === 'touch' && !Page.touch) {
       Page.touch = true;
-      play.textContent = 'Tap to play';
+      touchWords();
       Page.fit();
     }
     if (input === mode) return;
     mode = input;
     showHint();
   }
-  Page.touch = Page.touch || !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
-  if (Page.touch) play.textContent = 'Tap to play';
+  // A touch device has no F11 to name, and is tapped rather than clicked.
+  function touchWords() {
+    play.textContent = 'Tap to play';
+    fullscreen.textContent = 'Full screen';
+  }
+  Page.touch = !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  if (Page.touch) touchWords();
   use(Page.touch ? 'touch' : 'mouse');
   window.addEventListener('resize', showHint);
 
@@ -67,7 +77,7 @@
   window.addEventListener('pointerdown', function (e) { use(e.pointerType === 'mouse' ? 'mouse' : 'touch'); }, true);
 
   function running() {
-    return Page.running && typeof Module !== 'undefined' && Module._velkaro_touch;
+    return Page.running && Module._velkaro_touch;
   }
 
   // The finger on the picture, and where it is over the canvas.
@@ -128,7 +138,6 @@
     for (const id of [...held.keys()]) release(id);
     cancelFinger();
   }
-  Page.releaseAll = releaseAll;
   for (const button of document.querySelectorAll('button[data-key]')) {
     button.addEventListener('pointerdown', function (e) {
       e.preventDefault();

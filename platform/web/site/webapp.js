@@ -1,17 +1,19 @@
-// The page as an installable web app: it downloads the program and the data with real
-// progress, checks that everything is of the page's build before the game may start, keeps
-// the files for offline play, lets a newer build take over only while the page loads,
-// downloads the music while the game runs, and offers to install the game.
+// The page as an installable web app: it runs the page's scripts and downloads the program
+// and the data with real progress, checks that everything is of the page's build before the
+// game may start, keeps the files for offline play, lets a newer build take over only while
+// the page loads, downloads the music while the game runs, and offers to install the game.
 (function () {
   'use strict';
   const build = /*@VELKARO_BUILD@*/null;
-  const Module = window.Module;
+  // emscripten's Module, made by boot.js once the page's scripts ran.
+  let Module = null;
   const base = new URL('./', location.href).href;
   const byId = (id) => document.getElementById(id);
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const worker = window.isSecureContext && 'serviceWorker' in navigator ? navigator.serviceWorker : null;
   let tapped = false;
   let reloading = false;
+  let updating = false;
   let runtimeReady = false;
   let updatesSettled = false;
   let started = false;
@@ -37,35 +39,33 @@
   }
 
   // Updates: at each load the page asks for the worker script. A new build found then, or
-  // waiting since an earlier visit, takes over and the page loads again before the play
-  // button shows; after the tap the game is never interrupted and a new build waits for
-  // the next visit. A take-over that has not happened within 8 s stops holding the play
-  // button back: this visit plays the build it has (its files are all of one build), and if
-  // the new one takes over later, before the tap, the page loads again then. Chromium has
-  // been seen to leave a waiting build waiting for good after skipWaiting.
-  let takingOver = null;
-  function takeOver(next) {
-    if (tapped) return Promise.resolve();
-    if (takingOver) return takingOver;
+  // waiting since an earlier visit, installs (its worker keeps every file of the build
+  // first), takes over, and the page loads again before the play button shows. All of that
+  // holds the play button back UPDATE_WAIT_MS at most: past it (a slow link, a stalled
+  // server, a take-over that does not come; Chromium has been seen to leave a waiting build
+  // waiting for good after skipWaiting) this visit plays the build it has, whose files are
+  // all of one build, and the new one goes on installing in the background and takes over
+  // at the next visit. After the tap the game is never interrupted.
+  const UPDATE_WAIT_MS = 4000;
+  function reload() {
+    if (tapped || reloading) return;
     reloading = true;
+    location.reload();
+  }
+  // Resolves only if NEXT cannot take over; a take-over reloads the page.
+  function takeOver(next) {
+    updating = true;
     byId('status').textContent = 'Updating…';
-    takingOver = new Promise((resolve) => {
-      const reload = () => {
-        if (!tapped) location.reload();
-      };
-      worker.addEventListener('controllerchange', reload);
-      next.addEventListener('statechange', () => {
+    worker.addEventListener('controllerchange', reload);
+    return new Promise((resolve) => {
+      const settle = () => {
         if (next.state === 'activated') reload();
-      });
+        else if (next.state === 'redundant') resolve();
+      };
+      next.addEventListener('statechange', settle);
       next.postMessage('take-over');
-      setTimeout(() => {
-        console.warn(`The new build has not taken over (its worker is ${next.state}); this visit plays the build it has`);
-        reloading = false;
-        resolve();
-        startWhenSettled();
-      }, 8000);
+      settle();
     });
-    return takingOver;
   }
   function askBuild(active) {
     return new Promise((resolve) => {
@@ -75,50 +75,92 @@
       setTimeout(() => resolve(null), 2000);
     });
   }
-  function installed(registration, next) {
+  // Resolves once NEXT has finished installing, kept or not.
+  function installed(next) {
     return new Promise((resolve) => {
       const settle = () => {
-        if (next.state === 'installed' && registration.active) takeOver(next).then(resolve);
-        else if (next.state === 'redundant' || next.state === 'activated') resolve();
+        if (next.state !== 'installing') resolve();
       };
       next.addEventListener('statechange', settle);
       settle();
     });
   }
-  const registered = !worker ? Promise.resolve() : worker.register('sw.js', { updateViaCache: 'none' }).then(async (r) => {
-    r.addEventListener('updatefound', () => {
-      if (r.installing && r.active) installed(r, r.installing);
-    });
-    if (!r.active) return;
-    if (r.waiting) {
-      await takeOver(r.waiting);
-      return;
+  let registration = null;
+  async function update() {
+    const r = registration = await worker.register('sw.js', { updateViaCache: 'none' });
+    if (!r.active || updatesSettled) return;
+    if (!r.waiting) {
+      // A new build may have taken over between the request for this page and now (the tab
+      // had no page for a moment): this page is then of the old build. Load it once more.
+      const active = await askBuild(r.active);
+      if (active && active !== build.id && !sessionStorage.getItem(reloadedKey)) {
+        sessionStorage.setItem(reloadedKey, '1');
+        reload();
+        return;
+      }
+      await r.update().catch(() => {});
     }
-    // A new build may have taken over between the request for this page and now (the tab
-    // had no page for a moment): this page is then of the old build. Load it once more.
-    const active = await askBuild(r.active);
-    if (active && active !== build.id && !tapped && !sessionStorage.getItem(reloadedKey)) {
-      sessionStorage.setItem(reloadedKey, '1');
-      reloading = true;
-      location.reload();
-      return;
-    }
-    // A link that hangs holds the play button back for 4 s at most; a new build found later
-    // still takes over if it is ready before the tap.
-    await Promise.race([r.update().catch(() => {}), sleep(4000)]);
     const next = r.installing || r.waiting;
-    if (next) {
-      byId('status').textContent = 'Updating…';
-      await installed(r, next);
+    if (!next || updatesSettled) return;
+    updating = true;
+    byId('status').textContent = 'Updating…';
+    await installed(next);
+    if (next.state === 'installed' && !updatesSettled) await takeOver(next);
+    updating = false;
+  }
+  // The registration itself counts: it waits behind an install in progress.
+  const registered = !worker ? Promise.resolve() : (async () => {
+    const done = update().then(() => false, (e) => {
+      console.warn(`No offline play: ${e.message}`);
+      return false;
+    });
+    if (!(await Promise.race([done, sleep(UPDATE_WAIT_MS).then(() => true)]))) return;
+    updating = false;
+    const next = registration && (registration.installing || registration.waiting);
+    if (next && !reloading) {
+      console.warn(`The new build has not taken over within ${UPDATE_WAIT_MS / 1000} s (its worker is ` +
+                   `${next.state}); this visit plays the build it has`);
     }
-  }).catch((e) => console.warn(`No offline play: ${e.message}`));
+  })();
+
+  // The page's own scripts, in order, each asked for with the build's id and run only if it
+  // is the file the build lists (the browser checks its SHA-256 before it runs it), whatever
+  // a cache on the way answers. boot.js makes the Module the rest of this script fills in.
+  const integrity = (hex) => 'sha256-' + btoa(String.fromCharCode(...hex.match(/../g).map((h) => parseInt(h, 16))));
+  function pageScript(name) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = velkaroStore.url(base, name) + '?v=' + build.id;
+      script.integrity = integrity(build.files[name].sha256);
+      script.async = false;
+      script.onload = resolve;
+      script.onerror = () => reject(Object.assign(new Error(`${name} did not run`), { script: name }));
+      document.body.appendChild(script);
+    });
+  }
+  // A page script that did not run: not downloaded, or not of this build.
+  async function scriptFailed(name) {
+    try {
+      await velkaroStore.fetchFile(build, base, name, { reload: true });
+    } catch (e) {
+      stop(`${name} could not be downloaded. Check the connection and reload the page.`);
+      return;
+    }
+    mixed(name);
+  }
+  const pageReady = Promise.all(build.scripts.map(pageScript)).then(() => {
+    Module = window.Module;
+    guard();
+    Module.velkaroSite = site;
+    showProgress();
+  });
 
   // What the menu waits for: the program and the data, downloaded side by side.
   const got = {};
   const total = build.core.reduce((sum, name) => sum + build.files[name].size, 0);
   function showProgress() {
     const sum = Object.values(got).reduce((a, b) => a + b, 0);
-    Module.setStatus(`Downloading data... (${sum}/${total})`);
+    if (Module) Module.setStatus(`Downloading data... (${sum}/${total})`);
   }
   async function download(name) {
     let foreign = false;
@@ -158,7 +200,7 @@
   }
 
   let wasmBuild = null;
-  Promise.all(build.core.map(download)).then(async (files) => {
+  Promise.all([pageReady, Promise.all(build.core.map(download))]).then(async ([, files]) => {
     const bytes = Object.fromEntries(build.core.map((name, i) => [name, files[i]]));
     Module.getPreloadedPackage = () => bytes['velkaro.data'];
     Module.instantiateWasm = (imports, receive) => {
@@ -172,30 +214,34 @@
     await runScript(bytes['velkaro-data.js']);
     await runScript(bytes['velkaro.js']);
   }).catch((e) => {
-    if (e.message === 'foreign') mixed('the files on the server');
+    if (e.script) scriptFailed(e.script);
+    else if (e.message === 'foreign') mixed('the files on the server');
     else stop(`${e.message}. Check the connection and reload the page.`);
   });
 
   // The guard: page, script, program and data of one build, or no game.
-  const whenReady = Module.onRuntimeInitialized;
-  Module.onRuntimeInitialized = function () {
-    let dataBuild = null;
-    try {
-      dataBuild = Module.FS.readFile('/velkaro.build', { encoding: 'utf8' });
-    } catch (e) {
-      dataBuild = null;
-    }
-    const builds = { script: Module.velkaroScriptBuild, program: wasmBuild, data: dataBuild };
-    Module.velkaroSite.parts = builds;
-    const odd = Object.keys(builds).filter((part) => builds[part] !== build.id);
-    if (odd.length) {
-      mixed(odd.map((part) => `${part} ${builds[part]}`).join(', '));
-      return;
-    }
-    sessionStorage.removeItem(reloadedKey);
-    runtimeReady = true;
-    startWhenSettled();
-  };
+  let whenReady = null;
+  function guard() {
+    whenReady = Module.onRuntimeInitialized;
+    Module.onRuntimeInitialized = function () {
+      let dataBuild = null;
+      try {
+        dataBuild = Module.FS.readFile('/velkaro.build', { encoding: 'utf8' });
+      } catch (e) {
+        dataBuild = null;
+      }
+      const builds = { script: Module.velkaroScriptBuild, program: wasmBuild, data: dataBuild };
+      site.parts = builds;
+      const odd = Object.keys(builds).filter((part) => builds[part] !== build.id);
+      if (odd.length) {
+        mixed(odd.map((part) => `${part} ${builds[part]}`).join(', '));
+        return;
+      }
+      sessionStorage.removeItem(reloadedKey);
+      runtimeReady = true;
+      startWhenSettled();
+    };
+  }
   // The play button shows once the program is ready and the update check is over, unless the
   // page is about to load again.
   registered.then(() => {
@@ -203,7 +249,7 @@
     startWhenSettled();
   });
   function startWhenSettled() {
-    if (!runtimeReady || !updatesSettled || reloading || started) return;
+    if (!runtimeReady || !updatesSettled || updating || reloading || started) return;
     started = true;
     whenReady.call(Module);
   }
@@ -265,12 +311,13 @@
     fetching = false;
     nextTrack();
   }
-  Module.velkaroSite = {
+  // What the program and the tests ask of the site: Module.velkaroSite.
+  const site = {
     build: build.id,
     trackNames: {},
     hasTrack: (name) => Object.prototype.hasOwnProperty.call(build.tracks, name),
     fetchTrack(handle, name) {
-      Module.velkaroSite.trackNames[handle] = name;
+      site.trackNames[handle] = name;
       tracks.push({ handle, name });
       nextTrack();
     },
