@@ -52,9 +52,8 @@ void pageStateChanged(bool away);
 class GamePointer;
 GamePointer& inputPointer();
 void inputKey(int key, bool down);
-// Touch input hears of the game moving its pointer and of keys going down.
-void touchPointerSetByGame();
-void touchKeyDown(int key);
+// Touch input hears whether the game steers a picked planet with the pointer.
+void touchPointerDrag(bool steering);
 
 // Sound: OpenAL as emscripten provides it, sounds decoded by the browser.
 void audioStartup();
