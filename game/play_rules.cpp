@@ -25,10 +25,13 @@ bool Game::updatePlay(float dt) {
 
     const float gameDelta = static_cast<float>(static_cast<double>(timeMultiplier) * dt);
 
+    const bool steering = playState == AdjustOrbit;
     if (days / kYearDays > kYearsToWin && !hasWon) playState = Won;
     if (playState != Paused) timeMultiplier = static_cast<float>(timeMultiplier + dt / 1000.0);
     // After the win test, so that losing wins over winning in the same frame.
     if (sun->countPlanets() < planetsNeeded) playState = GameOver;
+    // Won or lost while steering: the planet stays selected, but the pointer steers it no more.
+    if (steering && playState != AdjustOrbit) engine->Input_SetPointerDrag(false);
 
     switch (playState) {
         case Running:
@@ -100,6 +103,7 @@ void Game::selectUnderMouse() {
     // The point that maps back onto the planet's present ellipse.
     engine->Input_SetMousePos(static_cast<float>(hit->ellipseX / 2.5 * 800.0),
                               static_cast<float>(hit->ellipseY / 2.5 * 600.0));
+    engine->Input_SetPointerDrag(true);
     cursorVisible = false;
 }
 
@@ -109,6 +113,7 @@ void Game::releaseSelected(bool clearSelection) {
     engine->Effect_PlayEx(deselectSound, kClickVolume, 0, 1.0f, false);
     engine->Channel_SetVolume(moveChannel, 0);
     engine->Channel_Pause(moveChannel);
+    engine->Input_SetPointerDrag(false);
     cursorVisible = true;
 }
 
@@ -146,7 +151,11 @@ void Game::adjustOrbitStep(float dt, float gameDelta) {
     sun->update(*sun, static_cast<float>(gameDelta * 0.25), dt);
     days = static_cast<float>(days + kDaysPerGameSecond * gameDelta);
 
-    if (keyPressed(KEY_P, pauseLatch)) playState = Paused;
+    // Play resumes with the planet let go.
+    if (keyPressed(KEY_P, pauseLatch)) {
+        playState = Paused;
+        engine->Input_SetPointerDrag(false);
+    }
 }
 
 void Game::pausedStep() {

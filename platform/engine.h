@@ -174,6 +174,12 @@ public:
     bool Input_GetKeyState(int key);
     void Input_GetMousePos(float* x, float* y);
     void Input_SetMousePos(float x, float y);
+    // true while the game steers something with the pointer's motion (a picked planet's
+    // orbit) instead of pointing at things with it; the game says false as soon as that
+    // ends, whatever ends it. A device that cannot move the system pointer (a finger on a
+    // touch screen) then moves the game's pointer by its own motion and taps to click.
+    // false until the game says otherwise.
+    void Input_SetPointerDrag(bool steering);
     int Input_GetMouseWheel();  // signed notches this frame, away from the player positive
 
     bool Gfx_BeginScene(std::uint32_t target = 0);

@@ -26,6 +26,9 @@ struct Input {
     bool warpPending = false;
     int warpX = 0;
     int warpY = 0;
+    // Whether the game steers a planet with the pointer: it warps the mouse's system pointer
+    // itself, so nothing here acts differently.
+    bool pointerDrag = false;
 };
 
 Input& input() {
@@ -282,5 +285,7 @@ void Engine::Input_SetMousePos(float x, float y) {
     in.warpPending = true;
     SDL_WarpMouseInWindow(w, in.warpX, in.warpY);
 }
+
+void Engine::Input_SetPointerDrag(bool steering) { input().pointerDrag = steering; }
 
 int Engine::Input_GetMouseWheel() { return input().wheel; }

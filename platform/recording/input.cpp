@@ -19,4 +19,6 @@ void Engine::Input_SetMousePos(float x, float y) {
     state().mouseY = y;
 }
 
+void Engine::Input_SetPointerDrag(bool steering) { record("Input_SetPointerDrag(%d)", steering ? 1 : 0); }
+
 int Engine::Input_GetMouseWheel() { return state().wheel; }

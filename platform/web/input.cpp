@@ -35,9 +35,7 @@ Input& input() {
 void setKey(int key, bool down) {
     Input& in = input();
     in.down[static_cast<std::size_t>(key)] = down;
-    if (!down) return;
-    in.pressed[static_cast<std::size_t>(key)] = true;
-    touchKeyDown(key);
+    if (down) in.pressed[static_cast<std::size_t>(key)] = true;
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
@@ -210,9 +208,8 @@ void Engine::Input_GetMousePos(float* x, float* y) {
     if (y) *y = input().pointer.y();
 }
 
-void Engine::Input_SetMousePos(float x, float y) {
-    input().pointer.set(x, y);
-    web::touchPointerSetByGame();
-}
+void Engine::Input_SetMousePos(float x, float y) { input().pointer.set(x, y); }
+
+void Engine::Input_SetPointerDrag(bool steering) { web::touchPointerDrag(steering); }
 
 int Engine::Input_GetMouseWheel() { return input().wheel; }

@@ -1,7 +1,7 @@
 // The page's touch layer reaches the game here: the finger on the picture becomes the
 // pointer and the left button, the on-screen buttons become the keys they stand for. The
-// page (site/touch.js) forwards Pointer Events; what a touch means is decided here, where
-// the game's moving of the pointer is seen.
+// page (site/touch.js) forwards Pointer Events; what a touch means is decided here, from
+// what the game says it does with the pointer.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -38,11 +38,7 @@ void apply(FingerGesture::Button button) {
 
 }  // namespace
 
-void touchPointerSetByGame() { gesture().pointerSetByGame(); }
-
-void touchKeyDown(int key) {
-    if (key == KEY_P || key == KEY_ENTER) gesture().adjustmentEnded();
-}
+void touchPointerDrag(bool steering) { gesture().setPointerDrag(steering); }
 
 }  // namespace web
 

@@ -35,9 +35,14 @@ FingerGesture::Button FingerGesture::up(float x, float y, float shownWidth, floa
         pressed_ = false;
         return Button::Release;
     }
+    // The touch began steering and the game let the planet go meanwhile: a click now would
+    // act where the planet's pointer was, not under the finger.
+    if (!dragging_) return Button::None;
     const bool quick = ms - downMs_ <= kClickMs;
     const bool still = std::hypot(x - downX_, y - downY_) <= kClickDistance;
     if (!quick || !still) return Button::None;
+    // The click lets the planet go; the game says so in its next frame, and a touch before
+    // that already presses.
     dragging_ = false;
     return Button::Click;
 }

@@ -7,10 +7,9 @@
 namespace web {
 
 // With no planet picked, a touch is the left button, pressed where the finger lands and let
-// go where it lifts. Once the game has moved the pointer (it does so when it picks a
-// planet), a touch drags the pointer by the finger's motion, measured from where each touch
-// lands so the pointer never jumps, and only a short tap counts as a click, which lets the
-// planet go.
+// go where it lifts. While the game steers a picked planet with the pointer (it says so), a
+// touch drags the pointer by the finger's motion, measured from where each touch lands so
+// the pointer never jumps, and only a short tap counts as a click, which lets the planet go.
 class FingerGesture {
 public:
     enum class Button { None, Press, Release, Click };
@@ -28,11 +27,9 @@ public:
     // The browser took the touch away (a system gesture, a lost capture).
     Button cancel();
 
-    // The game moved the pointer: it picked a planet, so touches drag from now on.
-    void pointerSetByGame() { dragging_ = true; }
-    // A key that always ends the planet's adjustment was pressed (P pauses; Enter is only
-    // read where no planet can be picked).
-    void adjustmentEnded() { dragging_ = false; }
+    // The game picked a planet (true) or let it go (false), for whatever reason: a click,
+    // the planet's death, a pause, the end of the game.
+    void setPointerDrag(bool steering) { dragging_ = steering; }
     bool dragging() const { return dragging_; }
 
 private:

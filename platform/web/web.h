@@ -80,9 +80,8 @@ void pageStateChanged(bool away);
 class GamePointer;
 GamePointer& inputPointer();
 void inputKey(int key, bool down);
-// Touch input hears of the game moving its pointer and of keys going down.
-void touchPointerSetByGame();
-void touchKeyDown(int key);
+// Touch input hears whether the game steers a picked planet with the pointer.
+void touchPointerDrag(bool steering);
 
 // The frame loop's clock (timer.cpp): a frame time handed to the game, kept for the page's
 // figures, and a wait that the page's Module.velkaroWake ends early.

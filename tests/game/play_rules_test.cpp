@@ -2,6 +2,9 @@
 // the rising number of planets needed and the spawner.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "game_test.h"
 
@@ -33,6 +36,14 @@ protected:
     void selectFirstPlanet(int button = KEY_LBUTTON) {
         clickAt(firstPlanet().x, firstPlanet().y, button);
         ASSERT_EQ(game->playState, AdjustOrbit);
+    }
+
+    // What the game told the engine about the pointer steering a planet, in order.
+    static std::vector<std::string> pointerDragCalls() {
+        std::vector<std::string> out;
+        for (const auto& c : rec::calls())
+            if (c.rfind("Input_SetPointerDrag(", 0) == 0) out.push_back(c);
+        return out;
     }
 
     std::vector<rec::SoundCall> soundsOn(const std::string& op, std::uint32_t handle) {
@@ -208,6 +219,61 @@ TEST_F(PlayRulesTest, AReleaseSilencesTheMoveSoundAndTheFrameRunsOn) {
         EXPECT_EQ(release[2].op, "Channel_Pause");
         EXPECT_EQ(release[2].handle, game->moveChannel);
         EXPECT_TRUE(rec::channel(game->moveChannel).paused) << c.how;
+    }
+}
+
+// The engine hears once that the pointer steers a picked planet and once that it no longer
+// does, whatever ends it: a device that moves the pointer by its own motion (a finger) relies
+// on it.
+TEST_F(PlayRulesTest, TheGameSaysWhenThePointerStartsAndStopsSteeringAPlanet) {
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        bool letsGo;
+    };
+    const Case cases[] = {
+        {"left click", [&] { clickAt(5, 595); }, true},
+        {"right click", [&] { clickAt(5, 595, KEY_RBUTTON); }, true},
+        {"death",
+         [&] {
+             game->planetsNeeded = 0;  // the dead planet must not end the game first
+             firstPlanet().alive = false;
+             frame();
+         },
+         true},
+        {"pause, and play resumed",
+         [&] {
+             tap(KEY_P);
+             tap(KEY_P);
+         },
+         true},
+        {"a win, and play goes on",
+         [&] {
+             game->days = 356.0f * 30.0f + 1.0f;
+             frame();
+             tap(KEY_ENTER);
+         },
+         true},
+        {"a loss, and Escape to the menu",
+         [&] {
+             game->planetsNeeded = 2;
+             frame();
+             tap(KEY_ESCAPE);
+             untilScreen(MainMenu);
+         },
+         true},
+        {"Escape, which is ignored", [&] { tap(KEY_ESCAPE); }, false},
+    };
+    for (const Case& c : cases) {
+        restart();
+        selectFirstPlanet();
+        EXPECT_EQ(pointerDragCalls(), std::vector<std::string>{"Input_SetPointerDrag(1)"}) << c.how;
+        rec::clearRecords();
+        c.act();
+        EXPECT_EQ(game->playState != AdjustOrbit, c.letsGo) << c.how;
+        const auto expected =
+            c.letsGo ? std::vector<std::string>{"Input_SetPointerDrag(0)"} : std::vector<std::string>{};
+        EXPECT_EQ(pointerDragCalls(), expected) << c.how;
     }
 }
 
