@@ -1,8 +1,9 @@
 // What the real engines do alike with OpenAL: the sources they give their sound channels, a
 // bounded set, made as they are first needed and reused once given back, so that a burst of
-// explosions never makes more than the device mixes, and what a channel's source is told. AlDevice opens the
-// system's default device (the browser's; the desktop mixes into a device of its own that outlives any sound
-// server). Header-only, as it needs the engine's OpenAL library.
+// explosions never makes more than the device mixes, and what a channel's source is told.
+// AlDevice opens the system's default device (the browser's; the desktop mixes into a
+// device of its own that outlives any sound server). Header-only, as it needs the engine's
+// OpenAL library.
 #pragma once
 
 #include <AL/al.h>

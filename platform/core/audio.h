@@ -120,6 +120,8 @@ bool reapOldestFinished();
 // start, or go.
 void effectDecoded(std::uint32_t effect, double seconds);
 void effectFailed(std::uint32_t effect);
+// Whether the stream's track will never come: the page could not download it.
+bool streamLost(std::uint32_t stream);
 // The page has downloaded a track, or could not.
 void streamArrived(std::uint32_t stream);
 void streamFailed(std::uint32_t stream);

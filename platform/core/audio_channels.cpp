@@ -17,11 +17,8 @@ bool isFinished(std::uint32_t handle, const Channel& c) {
     if (c.paused || c.waiting) return false;
     if (c.voice) return backend::voiceEnded(handle, c);
     if (c.loop) return false;
-    if (c.stream) {
-        // Music without a voice stays until the game stops it, unless its track never came.
-        const Stream* s = audio().streams.get(c.stream);
-        return s && s->state == SoundState::Failed;
-    }
+    // Music without a voice stays until the game stops it, unless its track never came.
+    if (c.stream) return streamLost(c.stream);
     return c.clockPos + (clockSeconds() - c.clockSince) * c.pitch >= effectSeconds(c.effect);
 }
 

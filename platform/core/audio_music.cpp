@@ -18,6 +18,11 @@ void streamArrived(std::uint32_t stream) {
     });
 }
 
+bool streamLost(std::uint32_t stream) {
+    const Stream* s = audio().streams.get(stream);
+    return s && s->state == SoundState::Failed;
+}
+
 void streamFailed(std::uint32_t stream) {
     Stream* s = audio().streams.get(stream);
     if (!s || s->state != SoundState::Pending) return;
