@@ -142,9 +142,9 @@ public:
     void Effect_Free(HEffect effect);
     HChannel Effect_Play(HEffect effect);
     // volume 0..100 scales the sound up to its own level; above 100 it plays louder still
-    // (130 = 1.3 times the amplitude, at most 200 = twice), and peaks that would pass full
-    // scale are held within it by OpenAL Soft's output limiter instead of clipping.
-    // pan -100..100 (mono sounds only), pitch a speed factor (0.1..10).
+    // (130 = 1.3 times the amplitude, at most 200 = twice), peaks held within full scale by
+    // the output's limiter instead of clipping. pan -100..100 (mono sounds only), pitch a
+    // speed factor (0.1..10); values outside are held to them (core/audio_ranges.h).
     HChannel Effect_PlayEx(HEffect effect, int volume = 100, int pan = 0, float pitch = 1.0f,
                            bool loop = false);
 

@@ -1,13 +1,13 @@
-// What the desktop engine's sound files share: the sound state (effects, music streams and
-// the channels that play them), its limits and the steps one part offers the others.
-// Internal to platform/desktop.
+// What the desktop engine's sound files share: the mixer, the sources that are its voices,
+// its decoders and what it keeps of effects and music (the engine's sound operations are in
+// platform/core/audio_*.cpp). Internal to platform/desktop.
 //
-//   audio.cpp           the per-frame step, pausing everything while away
+//   audio.cpp           the mixer's lifetime, pausing everything while away
 //   audio_output.cpp    the mixer and where its sound goes: a sound server, or nowhere
 //   audio_decode.cpp    MP3 (mpg123) and WAV (SDL) bytes to 16-bit samples
-//   audio_effects.cpp   whole sounds: loading, the cache by name, playing
+//   audio_effects.cpp   whole sounds: decoding into OpenAL buffers
 //   audio_music.cpp     music: decoding while it plays through a ring of buffers
-//   audio_channels.cpp  OpenAL sources as channels and the operations on them
+//   audio_channels.cpp  OpenAL sources as the channels' voices
 #pragma once
 
 #include <AL/al.h>
@@ -23,18 +23,11 @@
 #include <vector>
 
 #include "common/al_sources.h"
-#include "common/handle_pool.h"
-#include "common/named_cache.h"
-#include "engine.h"
+#include "core/audio.h"
+#include "core/log.h"
 
 namespace desktop {
 
-// Volume 100 is the sound's own level (gain 1). Above 100 the gain rises with the volume
-// (130 plays 1.3 times as loud) up to this cap; the mixer keeps peaks within full scale.
-constexpr int kMaxVolume = 200;
-constexpr float kMaxGain = kMaxVolume / 100.0f;
-constexpr float kMinPitch = 0.1f;
-constexpr float kMaxPitch = 10.0f;
 // Sources are a limited resource of the device; finished channels give theirs back.
 constexpr int kMaxSources = platform::AlSources::kMax;
 // A decoded effect larger than this is refused (about three minutes of stereo at 44.1 kHz).
@@ -51,18 +44,6 @@ struct Pcm {
     int channels = 0;
 };
 
-struct Effect {
-    Pcm pcm;
-    ALuint buffer = 0;  // made when a device is open
-    double seconds = 0;
-};
-
-struct Stream {
-    std::string bytes;  // the compressed file
-    long rate = 0;
-    int channels = 0;
-};
-
 // One queued music buffer: where in the track it starts and, when the track looped inside
 // it, the frame at which the track started again.
 struct QueuedBuffer {
@@ -72,48 +53,13 @@ struct QueuedBuffer {
     std::size_t restartAt = kRingFrames;
 };
 
-// The decoder of one playing stream channel.
-struct StreamPlayer {
-    mpg123_handle* decoder = nullptr;
-    std::size_t feedPos = 0;
-    std::uint64_t trackFrame = 0;  // frame of the track the decoder produces next
-    std::uint64_t passFrames = 0;  // frames produced since the track last started
-    bool ended = false;            // no more data will come
-    std::array<ALuint, kRingBuffers> buffers{};
-    std::vector<ALuint> spare;
-    std::vector<QueuedBuffer> queued;  // in queue order
-    std::vector<std::int16_t> scratch;
-};
-
-struct Channel {
-    ALuint source = 0;  // 0 without a device
-    HEffect effect = 0;
-    HStream stream = 0;
-    bool loop = false;
-    bool paused = false;
-    bool pausedWhileAway = false;  // paused by the engine, not the game: resumes on return
-    std::uint64_t serial = 0;      // play order; the oldest finished channel is stolen first
-    StreamPlayer* player = nullptr;
-    // Time kept without a device: position at the last pause/resume/seek, and when.
-    float pitch = 1.0f;
-    double clockPos = 0;
-    double clockSince = 0;
-};
-
-struct Audio {
-    ALCcontext* mixer = nullptr;  // null without OpenAL mixing: channels keep time on the clock
+struct Mixer {
+    ALCcontext* context = nullptr;  // null without OpenAL mixing: channels keep time on the clock
     platform::AlSources sources;
-    std::uint64_t nextSerial = 1;
-    platform::NamedCache<Effect> effects;
-    platform::NamedCache<Stream> streams;
-    platform::HandlePool<Channel> channels;
-    std::vector<HChannel> finished;  // reused by audioFrame
 };
 
-// Never destroyed: the game frees its sounds from static destructors at exit, which may
-// run after this one would.
-Audio& audio();
-bool deviceOpen();
+// Never destroyed, like the sounds that use it.
+Mixer& mixer();
 
 // Makes the mixer (current from then on) and starts looking for an output, shown in the
 // system's mixer as `name`; null when OpenAL can't mix or no driver is wanted.
@@ -141,15 +87,7 @@ private:
     bool looked_ = false;
     bool serversOnly_ = false;
 };
-
-// Seconds on a steady clock: channels without a device keep time with it.
-double clockSeconds();
-float gainOf(int volume);
-float clampPitch(float pitch);
 ALenum alFormat(int channels);
-
-// Loads `filename` (a name, or `size` bytes at that address) into `bytes`.
-bool loadBytes(const char* filename, std::uint32_t size, std::string& bytes, const char* what);
 
 // Decoding.
 // A feed decoder that turns any MP3 into signed 16-bit at the file's own rate and channels.
@@ -161,25 +99,49 @@ bool decodeMp3(const std::string& bytes, Pcm& pcm, const char* name);
 bool isWav(const std::string& bytes);
 bool decodeWav(const std::string& bytes, Pcm& pcm, const char* name);
 
-// Effects.
-bool makeEffectBuffer(Effect& e);
-void deleteEffectBuffer(Effect& e);
-double effectSeconds(HEffect handle);
+// Effects: the OpenAL buffer of the effect's samples, made while the mixer is open.
+bool makeEffectBuffer(backend::EffectData& e);
 
 // Music.
-void refillStream(Channel& c);
-void seekStream(Channel& c, std::uint64_t frame);
-float streamPosition(const Channel& c);
-void deleteStreamPlayer(StreamPlayer* p);
+void refillStream(core::Channel& c);
+void seekStream(core::Channel& c, double seconds);
+float streamPosition(const core::Channel& c);
+void deleteMusicPlayer(backend::MusicPlayer* p);
 
 // Channels.
 ALint sourceState(ALuint source);
-ALuint acquireSource();
-void setUpSource(ALuint source, int volume, int pan, float pitch, bool loop);
-HChannel addChannel(Channel c);
-bool isFinished(const Channel& c);
-void releaseChannel(HChannel handle);
-void releaseChannelsOf(HEffect effect, HStream stream);
-void releaseAllChannels();
+// A source for a new channel (log line and 0 when every one is busy), set to play at the
+// channel's volume and pitch, `pan`, and its looping (`loop`).
+ALuint takeSource(const core::Channel& c, int pan, bool loop, const char* dropped);
+
+using core::logf;
 
 }  // namespace desktop
+
+namespace backend {
+
+struct EffectData {
+    desktop::Pcm pcm;
+    ALuint buffer = 0;  // made when the mixer is open
+};
+
+struct StreamData {
+    std::string bytes;  // the compressed file
+    long rate = 0;
+    int channels = 0;
+};
+
+// The decoder of one playing music channel.
+struct MusicPlayer {
+    mpg123_handle* decoder = nullptr;
+    std::size_t feedPos = 0;
+    std::uint64_t trackFrame = 0;  // frame of the track the decoder produces next
+    std::uint64_t passFrames = 0;  // frames produced since the track last started
+    bool ended = false;            // no more data will come
+    std::array<ALuint, desktop::kRingBuffers> buffers{};
+    std::vector<ALuint> spare;
+    std::vector<desktop::QueuedBuffer> queued;  // in queue order
+    std::vector<std::int16_t> scratch;
+};
+
+}  // namespace backend

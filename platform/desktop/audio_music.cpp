@@ -1,13 +1,17 @@
 // Music: a stream keeps its compressed bytes and each playing channel decodes them into a
 // small ring of OpenAL buffers, refilled once per frame. A looping track is restarted by
 // the decoder inside a buffer, so the loop has no gap.
+#include <memory>
+
 #include "audio.h"
-#include "core.h"
 
 namespace desktop {
 namespace {
 
-void restartDecoder(StreamPlayer& p) {
+using backend::MusicPlayer;
+using backend::StreamData;
+
+void restartDecoder(MusicPlayer& p) {
     mpg123_close(p.decoder);
     mpg123_open_feed(p.decoder);
     p.feedPos = 0;
@@ -18,7 +22,7 @@ void restartDecoder(StreamPlayer& p) {
 
 // The track has ended, or can't go on (a decoder error, a change of format mid-file): a
 // looping track starts again from its beginning, unless it never produced a frame.
-void endPass(StreamPlayer& p, bool loop, std::size_t produced, std::size_t& restartAt) {
+void endPass(MusicPlayer& p, bool loop, std::size_t produced, std::size_t& restartAt) {
     if (!loop || p.passFrames == 0) {
         p.ended = true;
         return;
@@ -28,7 +32,7 @@ void endPass(StreamPlayer& p, bool loop, std::size_t produced, std::size_t& rest
 }
 
 // Decodes up to kRingFrames frames into the scratch buffer; loops the track when asked.
-std::size_t decodeStream(StreamPlayer& p, const Stream& s, bool loop, std::size_t& restartAt) {
+std::size_t decodeStream(MusicPlayer& p, const StreamData& s, bool loop, std::size_t& restartAt) {
     const std::size_t frameBytes = 2 * static_cast<std::size_t>(s.channels);
     std::size_t produced = 0;
     restartAt = kRingFrames;
@@ -57,19 +61,24 @@ std::size_t decodeStream(StreamPlayer& p, const Stream& s, bool loop, std::size_
     return produced;
 }
 
+const StreamData* streamOf(const core::Channel& c) {
+    const core::Stream* s = core::audio().streams.get(c.stream);
+    return s ? s->data.get() : nullptr;
+}
+
 }  // namespace
 
 // Takes back the buffers the source has played, refills and queues them, and restarts a
 // source that ran dry while it should be playing.
-void refillStream(Channel& c) {
-    StreamPlayer& p = *c.player;
-    const Stream* s = audio().streams.get(c.stream);
+void refillStream(core::Channel& c) {
+    MusicPlayer& p = *c.player;
+    const StreamData* s = streamOf(c);
     if (!s) return;
     ALint processed = 0;
-    alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(c.voice, AL_BUFFERS_PROCESSED, &processed);
     for (; processed > 0 && !p.queued.empty(); --processed) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(c.source, 1, &buffer);
+        alSourceUnqueueBuffers(c.voice, 1, &buffer);
         p.queued.erase(p.queued.begin());
         p.spare.push_back(buffer);
     }
@@ -82,20 +91,22 @@ void refillStream(Channel& c) {
         p.spare.pop_back();
         alBufferData(q.buffer, alFormat(s->channels), p.scratch.data(),
                      static_cast<ALsizei>(q.frames * 2 * s->channels), static_cast<ALsizei>(s->rate));
-        alSourceQueueBuffers(c.source, 1, &q.buffer);
+        alSourceQueueBuffers(c.voice, 1, &q.buffer);
         p.queued.push_back(q);
     }
-    if (!c.paused && !p.queued.empty() && sourceState(c.source) != AL_PLAYING) alSourcePlay(c.source);
+    if (!c.paused && !p.queued.empty() && sourceState(c.voice) != AL_PLAYING) alSourcePlay(c.voice);
 }
 
-// Empties the ring and starts the track again at `frame` (skipping decoded frames up to
+// Empties the ring and starts the track again at `seconds` (skipping decoded frames up to
 // it), keeping the channel playing or paused as it was.
-void seekStream(Channel& c, std::uint64_t frame) {
-    StreamPlayer& p = *c.player;
-    const Stream* s = audio().streams.get(c.stream);
+void seekStream(core::Channel& c, double seconds) {
+    MusicPlayer& p = *c.player;
+    const StreamData* s = streamOf(c);
     if (!s) return;
-    alSourceStop(c.source);
-    alSourcei(c.source, AL_BUFFER, 0);
+    // Held far below 2^64 frames (years of music), which the frame count must fit.
+    const auto frame = static_cast<std::uint64_t>(std::min(seconds * static_cast<double>(s->rate), 0x1p62));
+    alSourceStop(c.voice);
+    alSourcei(c.voice, AL_BUFFER, 0);
     p.queued.clear();
     p.spare.assign(p.buffers.begin(), p.buffers.end());
     restartDecoder(p);
@@ -107,20 +118,20 @@ void seekStream(Channel& c, std::uint64_t frame) {
     const std::uint64_t skip = frame > p.trackFrame ? frame - p.trackFrame : 0;
     refillStream(c);
     if (skip > 0 && !p.queued.empty() && skip < p.queued.front().frames)
-        alSourcei(c.source, AL_SAMPLE_OFFSET, static_cast<ALint>(skip));
+        alSourcei(c.voice, AL_SAMPLE_OFFSET, static_cast<ALint>(skip));
     if (c.paused && !p.queued.empty()) {
         // Leaves the source paused at its new start rather than in its initial state.
-        alSourcePlay(c.source);
-        alSourcePause(c.source);
+        alSourcePlay(c.voice);
+        alSourcePause(c.voice);
     }
 }
 
-float streamPosition(const Channel& c) {
-    const StreamPlayer& p = *c.player;
-    const Stream* s = audio().streams.get(c.stream);
+float streamPosition(const core::Channel& c) {
+    const MusicPlayer& p = *c.player;
+    const StreamData* s = streamOf(c);
     if (!s || p.queued.empty()) return 0.0f;
     ALint offset = 0;
-    alGetSourcei(c.source, AL_SAMPLE_OFFSET, &offset);
+    alGetSourcei(c.voice, AL_SAMPLE_OFFSET, &offset);
     std::size_t remaining = offset > 0 ? static_cast<std::size_t>(offset) : 0;
     std::uint64_t frame = 0;
     for (const QueuedBuffer& q : p.queued) {
@@ -134,30 +145,22 @@ float streamPosition(const Channel& c) {
     return static_cast<float>(static_cast<double>(frame) / static_cast<double>(s->rate));
 }
 
-void deleteStreamPlayer(StreamPlayer* p) {
+void deleteMusicPlayer(MusicPlayer* p) {
     if (!p) return;
-    if (deviceOpen()) alDeleteBuffers(kRingBuffers, p->buffers.data());
+    if (backend::outputOpen()) alDeleteBuffers(kRingBuffers, p->buffers.data());
     if (p->decoder) mpg123_delete(p->decoder);
     delete p;
 }
 
 }  // namespace desktop
 
-using desktop::audio;
+namespace backend {
 
-HStream Engine::Stream_Load(const char* filename, std::uint32_t size) {
-    using namespace desktop;
-    if (!filename) return 0;
-    Audio& a = audio();
-    std::string key;
-    if (!size) {
-        key = platform::normaliseName(filename);
-        if (a.streams.failed(key)) return 0;  // logged when it failed
-        if (const std::uint32_t cached = a.streams.take(key)) return cached;
-    }
-    Stream s;
-    if (!loadBytes(filename, size, s.bytes, "music")) return 0;
-    const char* name = size ? "in memory" : filename;
+using namespace desktop;
+
+StreamData* streamOpen(std::string& bytes, const char* name) {
+    auto s = std::make_unique<StreamData>();
+    s->bytes = std::move(bytes);
     // Decodes only as far as the first frame: the file must be MP3 with a usable format.
     mpg123_handle* decoder = newDecoder();
     bool ok = false;
@@ -168,40 +171,33 @@ HStream Engine::Stream_Load(const char* filename, std::uint32_t size) {
             std::size_t done = 0;
             const int result = mpg123_read(decoder, probe, sizeof probe, &done);
             if (result == MPG123_NEW_FORMAT) {
-                ok = readFormat(decoder, s.rate, s.channels);
+                ok = readFormat(decoder, s->rate, s->channels);
                 break;
             }
-            if (result != MPG123_NEED_MORE || pos >= s.bytes.size()) break;
-            feed(decoder, s.bytes, pos);
+            if (result != MPG123_NEED_MORE || pos >= s->bytes.size()) break;
+            feed(decoder, s->bytes, pos);
         }
         mpg123_delete(decoder);
     }
     if (!ok) {
         logf("Music %s is not a playable MP3 file", name);
-        return 0;
+        return nullptr;
     }
-    return a.streams.add(std::move(s), key);
+    return s.release();
 }
 
-void Engine::Stream_Free(HStream stream) {
-    using namespace desktop;
-    audio().streams.release(stream, [stream](Stream&) { releaseChannelsOf(0, stream); });
-}
+StreamData* streamRemote(const char*) { return nullptr; }
 
-HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
-    using namespace desktop;
-    Audio& a = audio();
-    if (!a.streams.get(stream)) return 0;
-    Channel c;
-    c.stream = stream;
-    c.loop = loop;
-    if (!deviceOpen()) return addChannel(c);
-    c.source = acquireSource();
-    if (!c.source) {
-        logf("All %d sound channels are busy; music is dropped", kMaxSources);
-        return 0;
-    }
-    auto* p = new StreamPlayer;
+void streamAdded(std::uint32_t, core::Stream&) {}
+
+void streamDelete(StreamData* data) { delete data; }
+
+bool musicVoice(core::Channel& c) {
+    if (!outputOpen()) return true;
+    // Music ignores the source's own looping: the decoder loops the track.
+    c.voice = takeSource(c, 0, false, "music");
+    if (!c.voice) return false;
+    auto* p = new MusicPlayer;
     p->decoder = newDecoder();
     alGetError();
     alGenBuffers(kRingBuffers, p->buffers.data());
@@ -211,15 +207,15 @@ HChannel Engine::Stream_Play(HStream stream, bool loop, int volume) {
         if (p->decoder) mpg123_delete(p->decoder);
         if (buffersMade) alDeleteBuffers(kRingBuffers, p->buffers.data());
         delete p;
-        a.sources.give(c.source);
-        return 0;
+        mixer().sources.give(c.voice);
+        c.voice = 0;
+        return false;
     }
     p->spare.assign(p->buffers.begin(), p->buffers.end());
     p->queued.reserve(kRingBuffers);
     p->scratch.resize(kRingFrames * 2);
     c.player = p;
-    // Music ignores the source's own looping: the decoder loops the track.
-    setUpSource(c.source, volume, 0, 1.0f, false);
-    refillStream(c);
-    return addChannel(c);
+    return true;
 }
+
+}  // namespace backend

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/audio.h"
+
 namespace desktop {
 
 // Resources (PhysicsFS): from the first engineCreate to the last Release.
@@ -23,21 +25,16 @@ bool unmountPack(const std::string& name);
 // Every file inside the mounted packs, folders separated by '/'.
 std::vector<std::string> packFileNames();
 
-// Audio (OpenAL Soft + mpg123): System_Initiate opens the device (none: everything still
-// returns handles and stays silent); System_Shutdown stops every channel and closes it;
-// effects and streams stay freeable afterwards.
-void audioStartup();
-void audioShutdown();
+// Audio (OpenAL Soft + mpg123), the engine's sound as platform/core/audio.h keeps it:
+// started and stopped with the engine, stepped once a frame, held while the player is away.
+using core::audioFrame;
+using core::audioResume;
+using core::audioShutdown;
+using core::audioStartup;
+using core::audioSuspend;
 // A sound server hung while the output was open or being closed: SDL's audio waits on it
 // and must not be quit (it would wait for ever).
 bool outputStuck();
-// Once per frame, before the frame callback: refills music stream buffers, reaps finished
-// channels.
-void audioFrame();
-// While the player is away: every sounding channel pauses, and resumes where it was when
-// the player is back. Channels the game paused itself stay paused.
-void audioSuspend();
-void audioResume();
 // The OpenAL source name of a live channel; 0 for none (no device, 0 or a stale handle).
 // Engine tests read the source's state back through it.
 std::uint32_t channelSource(std::uint32_t channel);

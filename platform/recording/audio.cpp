@@ -1,5 +1,7 @@
 // The recording engine's sounds: effects, streams and channels kept as plain state, never
-// decoded or played; every call recorded.
+// decoded or played; every call recorded as the game made it, while a channel's state holds
+// what the real engines make of it (the ranges of platform/core/audio_ranges.h).
+#include "core/audio_ranges.h"
 #include "state.h"
 
 using namespace recording;
@@ -53,9 +55,9 @@ HChannel play(std::uint32_t source, bool isStream, int volume, int pan, float pi
     rec::ChannelState c;
     c.source = source;
     c.isStream = isStream;
-    c.volume = volume;
-    c.pan = pan;
-    c.pitch = pitch;
+    c.volume = core::clampVolume(volume);
+    c.pan = core::clampPan(pan);
+    c.pitch = core::pitchOf(pitch);
     c.loop = loop;
     s.channels[ch] = c;
     return ch;
@@ -117,21 +119,21 @@ void Engine::Channel_SetPanning(HChannel channel, int pan) {
     rec::SoundCall call{"Channel_SetPanning", channel};
     call.pan = pan;
     recordSound(call);
-    if (auto* c = findChannel(channel)) c->pan = pan;
+    if (auto* c = findChannel(channel)) c->pan = core::clampPan(pan);
 }
 
 void Engine::Channel_SetVolume(HChannel channel, int volume) {
     rec::SoundCall call{"Channel_SetVolume", channel};
     call.volume = volume;
     recordSound(call);
-    if (auto* c = findChannel(channel)) c->volume = volume;
+    if (auto* c = findChannel(channel)) c->volume = core::clampVolume(volume);
 }
 
 void Engine::Channel_SetPitch(HChannel channel, float pitch) {
     rec::SoundCall call{"Channel_SetPitch", channel};
     call.pitch = pitch;
     recordSound(call);
-    if (auto* c = findChannel(channel)) c->pitch = pitch;
+    if (auto* c = findChannel(channel)) c->pitch = core::pitchOf(pitch);
 }
 
 void Engine::Channel_Pause(HChannel channel) {
@@ -163,5 +165,5 @@ void Engine::Channel_SetPos(HChannel channel, float seconds) {
     rec::SoundCall call{"Channel_SetPos", channel};
     call.pos = seconds;
     recordSound(call);
-    if (auto* c = findChannel(channel)) c->pos = seconds;
+    if (auto* c = findChannel(channel)) c->pos = static_cast<float>(core::positionOf(seconds));
 }

@@ -38,7 +38,8 @@ struct SoundCall {
     HChannel result = 0;   // the channel a play call returned
 };
 
-// What a channel looks like now.
+// What a channel looks like now: volume, pan, pitch and position as the real engines hold
+// them (within their ranges), whatever the calls asked for.
 struct ChannelState {
     std::uint32_t source = 0;  // effect or stream handle
     bool isStream = false;

@@ -5,37 +5,38 @@
 //
 // | call                        | direction      | where (program / page)         | what it carries |
 // |-----------------------------|----------------|--------------------------------|-------------------------------------------------|
-// | velkaro_audio_recover()     | page -> program| audio.cpp / lifecycle.js       | a tap: try again to play
+// | velkaro_audio_recover()     | page -> program| audio_output.cpp / lifecycle.js| a tap: try again to play
 // music the system held  | | velkaro_button(key, down)   | page -> program| touch.cpp / touch.js           |
 // an on-screen button pressed or let go           | | velkaro_frame_count()       | page -> program|
 // engine.cpp / tests, bench      | frames run so far                               | |
 // velkaro_frame_times(out,max)| page -> program| engine.cpp / tests, bench      | the newest frame times
-// handed to the game       | | velkaro_music_arrived(...)  | page -> program| audio.cpp / webapp.js | a music
-// track downloaded late is there now      | | velkaro_music_missing(...)  | page -> program| audio.cpp /
-// webapp.js          | a music track could not be downloaded           | | velkaro_music_wanted(...)   | page
-// -> program| audio.cpp / webapp.js          | whether the game still waits for a track        | |
-// velkaro_page_frozen(frozen) | page -> program| input.cpp / lifecycle.js       | the page was frozen or
-// resumed                  | | velkaro_sound_decoded(...)  | page -> program| audio.cpp (its own decoder) |
-// an effect's samples, decoded by the browser     | | velkaro_sound_failed(...)   | page -> program|
-// audio.cpp (its own decoder)    | an effect the browser could not decode          | | velkaro_touch(...) |
-// page -> program| touch.cpp / touch.js           | a finger down, moved or lifted on the picture   | |
-// Module.velkaroAudioPool     | page -> program| audio.cpp / webapp.js          | audio elements unlocked by
-// the play tap         | | Module.velkaroGraphicsLost  | program -> page| renderer.cpp / lifecycle.js    |
-// the GL context was lost: the cover says so      | | Module.velkaroGraphicsBack  | program -> page|
-// renderer.cpp / lifecycle.js    | the GL context is back                          | |
-// Module.velkaroScriptBuild   | page -> page   | build_id.js / webapp.js        | the build id of the
-// program's script            | | Module.velkaroSite          | page -> program| webapp.js | the build's
-// parts and the music tracks' names   | | Module.velkaroTracks        | page -> program| webapp.js /
-// audio.cpp          | addresses of music tracks that have arrived     | | Module.velkaroWake          |
-// program -> page| engine.cpp / input.cpp         | wakes the loop sleeping between frames          | |
-// Module.velkaroPads, velkaroPlayers, velkaroDecoder, velkaroSoundHeld, velkaroAudioWatched,             | |
-// velkaroSleepChannel       | program only   | gamepad.cpp, audio.cpp, engine.cpp | the program's own state
-// kept on the page    |
+// handed to the game       | | velkaro_music_arrived(...)  | page -> program| audio_music.cpp / webapp.js | a
+// music track downloaded late is there now      | | velkaro_music_missing(...)  | page -> program|
+// audio_music.cpp / webapp.js    | a music track could not be downloaded           | |
+// velkaro_music_wanted(...)   | page -> program| audio_music.cpp / webapp.js    | whether the game still
+// waits for a track        | | velkaro_page_frozen(frozen) | page -> program| input.cpp / lifecycle.js | the
+// page was frozen or resumed                  | | velkaro_sound_decoded(...)  | page -> program|
+// audio_effects.cpp / audio_effects.js | an effect's samples, decoded by the browser | |
+// velkaro_sound_failed(...)   | page -> program| audio_effects.cpp / audio_effects.js | an effect the browser
+// could not decode    | | velkaro_touch(...)          | page -> program| touch.cpp / touch.js           | a
+// finger down, moved or lifted on the picture   | | Module.velkaroAudioPool     | page -> program|
+// audio_music.js / webapp.js     | audio elements unlocked by the play tap         | |
+// Module.velkaroGraphicsLost  | program -> page| renderer.cpp / lifecycle.js    | the GL context was lost:
+// the cover says so      | | Module.velkaroGraphicsBack  | program -> page| renderer.cpp / lifecycle.js    |
+// the GL context is back                          | | Module.velkaroScriptBuild   | page -> page   |
+// build_id.js / webapp.js        | the build id of the program's script            | | Module.velkaroSite |
+// page -> program| js/audio_*.js / webapp.js      | the build's parts and the music tracks' names   | |
+// Module.velkaroTracks        | page -> program| webapp.js / audio_music.js     | addresses of music tracks
+// that have arrived     | | Module.velkaroWake          | program -> page| engine.cpp / input.cpp         |
+// wakes the loop sleeping between frames          | | Module.velkaroPads, velkaroPlayers, velkaroDecoder,
+// velkaroSoundHeld, velkaroAudioWatched,             | |   velkaroSleepChannel       | program only   |
+// gamepad.cpp, js/audio_*.js, engine.cpp | the program's own state kept on the page |
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/audio.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "engine.h"
@@ -88,13 +89,14 @@ void touchPointerDrag(bool steering);
 void recordFrameTime(float seconds);
 void sleepMilliseconds(double ms);
 
-// Sound: OpenAL as emscripten provides it, sounds decoded by the browser.
-void audioStartup();
-void audioShutdown();
-void audioFrame();
-// The loop stopped or went on: channels playing at that moment pause and resume.
-void audioSuspend();
-void audioResume();
+// Sound: OpenAL as emscripten provides it, sounds decoded by the browser, as
+// platform/core/audio.h keeps it. The loop stopped or went on: channels playing at that
+// moment pause and resume.
+using core::audioFrame;
+using core::audioResume;
+using core::audioShutdown;
+using core::audioStartup;
+using core::audioSuspend;
 
 // Files from the in-memory file system the page filled before the game started.
 bool readResource(const std::string& name, std::string& bytes);

@@ -2,6 +2,10 @@
 // is given and answers from its script.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "audio/range_cases.h"
 #include "recording.h"
 #include "services.h"
 
@@ -65,6 +69,46 @@ TEST_F(RecordingEngine, SoundsOnMissingFilesGiveZeroAndPlayNothing) {
     EXPECT_TRUE(c.paused);
     ASSERT_EQ(rec::sounds("Effect_PlayEx").size(), 2u);
     EXPECT_EQ(rec::sounds("Effect_PlayEx")[0].result, 0u);
+}
+
+// The channel holds what the real engines would play; the record keeps what the game asked.
+TEST_F(RecordingEngine, ChannelsHoldVolumePanAndPitchWithinTheirRanges) {
+    rec::addSound("Media\\Select.mp3");
+    const HEffect fx = engine->Effect_Load("Media\\Select.mp3");
+    ASSERT_NE(fx, 0u);
+    for (const range_cases::RangeCase& r : range_cases::kCases) {
+        const std::string what = "volume " + std::to_string(r.volume) + ", pan " + std::to_string(r.pan) +
+                                 ", pitch " + std::to_string(r.pitch);
+        const HChannel played = engine->Effect_PlayEx(fx, r.volume, r.pan, r.pitch, false);
+        const rec::SoundCall asked = rec::sounds("Effect_PlayEx").back();
+        EXPECT_EQ(asked.volume, r.volume) << what;
+        EXPECT_EQ(asked.pan, r.pan) << what;
+        const HChannel set = engine->Effect_PlayEx(fx);
+        engine->Channel_SetVolume(set, r.volume);
+        engine->Channel_SetPanning(set, r.pan);
+        engine->Channel_SetPitch(set, r.pitch);
+        for (const HChannel ch : {played, set}) {
+            const rec::ChannelState c = rec::channel(ch);
+            EXPECT_EQ(c.volume, r.heldVolume) << what;
+            EXPECT_EQ(c.pan, r.heldPan) << what;
+            EXPECT_FLOAT_EQ(c.pitch, r.heldPitch) << what;
+        }
+    }
+}
+
+TEST_F(RecordingEngine, PositionsBeforeTheStartOrNotANumberAreTheStart) {
+    rec::addSound("Media\\Select.mp3");
+    const HChannel ch = engine->Effect_PlayEx(engine->Effect_Load("Media\\Select.mp3"));
+    const struct {
+        float asked, held;
+    } cases[] = {
+        {1.5f, 1.5f}, {0.0f, 0.0f}, {-2.0f, 0.0f}, {range_cases::kNaN, 0.0f}, {range_cases::kInf, 0.0f}};
+    for (const auto& c : cases) {
+        engine->Channel_SetPos(ch, c.asked);
+        EXPECT_EQ(rec::channel(ch).pos, c.held) << c.asked;
+        const float recorded = rec::sounds("Channel_SetPos").back().pos;
+        EXPECT_TRUE(recorded == c.asked || (std::isnan(recorded) && std::isnan(c.asked))) << c.asked;
+    }
 }
 
 // A long run switches the records off: the engine still answers and keeps its state, but

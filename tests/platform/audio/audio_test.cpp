@@ -19,6 +19,7 @@
 #include "desktop/subsystems.h"
 #include "engine.h"
 #include "fixtures.h"
+#include "range_cases.h"
 
 namespace fs = std::filesystem;
 
@@ -318,6 +319,45 @@ TEST_F(Audio, PlayExSetsGainPanPitchAndLoop) {
         engine->Channel_Stop(channel);
     }
     engine->Effect_Free(effect);
+}
+
+// The same table as every engine: what a channel's source plays at, whether the values came
+// with the play or were set on the channel afterwards, for effects and music alike.
+TEST_F(Audio, VolumePanAndPitchFollowTheEnginesRanges) {
+    const HEffect effect = engine->Effect_Load("long.mp3");
+    const HStream music = engine->Stream_Load("music.mp3");
+    ASSERT_NE(effect, 0u);
+    ASSERT_NE(music, 0u);
+    for (const range_cases::RangeCase& r : range_cases::kCases) {
+        const std::string what = "volume " + std::to_string(r.volume) + ", pan " + std::to_string(r.pan) +
+                                 ", pitch " + std::to_string(r.pitch);
+        const float gain = static_cast<float>(r.heldVolume) / 100.0f;
+        const HChannel played = engine->Effect_PlayEx(effect, r.volume, r.pan, r.pitch, false);
+        const HChannel set = engine->Effect_PlayEx(effect);
+        engine->Channel_SetVolume(set, r.volume);
+        engine->Channel_SetPanning(set, r.pan);
+        engine->Channel_SetPitch(set, r.pitch);
+        for (const HChannel channel : {played, set}) {
+            ASSERT_NE(channel, 0u) << what;
+            EXPECT_FLOAT_EQ(floatOf(channel, AL_GAIN), gain) << what;
+            EXPECT_GE(floatOf(channel, AL_MAX_GAIN), gain) << what;
+            EXPECT_FLOAT_EQ(floatOf(channel, AL_PITCH), r.heldPitch) << what;
+            ALfloat position[3] = {};
+            alGetSourcefv(desktop::channelSource(channel), AL_POSITION, position);
+            EXPECT_NEAR(position[0], static_cast<float>(r.heldPan) / 100.0f, 1e-6) << what;
+            engine->Channel_Stop(channel);
+        }
+        const HChannel song = engine->Stream_Play(music, false, r.volume);
+        ASSERT_NE(song, 0u) << what;
+        EXPECT_FLOAT_EQ(floatOf(song, AL_GAIN), gain) << what;
+        engine->Channel_SetVolume(song, 100);
+        EXPECT_FLOAT_EQ(floatOf(song, AL_GAIN), 1.0f) << what;
+        engine->Channel_SetVolume(song, r.volume);
+        EXPECT_FLOAT_EQ(floatOf(song, AL_GAIN), gain) << what;
+        engine->Channel_Stop(song);
+    }
+    engine->Effect_Free(effect);
+    engine->Stream_Free(music);
 }
 
 TEST_F(Audio, EffectChannelPausesResumesAndRewinds) {
