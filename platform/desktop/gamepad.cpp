@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "common/gamepad_map.h"
+#include "input/gamepad_map.h"
 #include "core.h"
 
 namespace desktop {

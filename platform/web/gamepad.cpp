@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "common/gamepad_map.h"
+#include "input/gamepad_map.h"
 #include "web.h"
 
 namespace web {

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "input_map.h"
+#include "input/pointer.h"
 #include "web.h"
 
 namespace web {

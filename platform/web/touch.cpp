@@ -6,8 +6,8 @@
 #include <emscripten/html5.h>
 
 #include "engine.h"
-#include "input_map.h"
-#include "touch_gesture.h"
+#include "input/pointer.h"
+#include "input/touch_gesture.h"
 #include "web.h"
 
 namespace web {

@@ -2,7 +2,7 @@
 // browser, so it is tested natively.
 #pragma once
 
-#include "input_map.h"
+#include "input/pointer.h"
 
 namespace web {
 

@@ -1,4 +1,4 @@
-#include "touch_gesture.h"
+#include "input/touch_gesture.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // How one finger on the picture becomes the game's pointer and left button.
-#include "touch_gesture.h"
+#include "input/touch_gesture.h"
 
 #include <gtest/gtest.h>
 

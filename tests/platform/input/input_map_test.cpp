@@ -1,5 +1,5 @@
 // How the browser's keys, pointer and wheel become the game's input.
-#include "input_map.h"
+#include "input/pointer.h"
 
 #include <gtest/gtest.h>
 

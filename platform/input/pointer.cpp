@@ -1,4 +1,4 @@
-#include "input_map.h"
+#include "input/pointer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "common/gamepad_map.h"
+#include "input/gamepad_map.h"
 
 #include <algorithm>
 #include <cmath>
