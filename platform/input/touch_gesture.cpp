@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace web {
+namespace input {
 
 FingerGesture::Button FingerGesture::down(float x, float y, float shownWidth, float shownHeight, double ms,
                                           GamePointer& pointer) {
@@ -49,4 +49,4 @@ FingerGesture::Button FingerGesture::cancel() {
     return wasPressed ? Button::Release : Button::None;
 }
 
-}  // namespace web
+}  // namespace input

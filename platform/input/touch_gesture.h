@@ -4,7 +4,7 @@
 
 #include "input/pointer.h"
 
-namespace web {
+namespace input {
 
 // With no planet picked, a touch is the left button, pressed where the finger lands and let
 // go where it lifts. Once the game has moved the pointer (it does so when it picks a
@@ -43,4 +43,4 @@ private:
     double downMs_ = 0.0;
 };
 
-}  // namespace web
+}  // namespace input

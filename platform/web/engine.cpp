@@ -185,6 +185,7 @@ Engine* engineCreate(int version) {
     Lifetime& l = life();
     if (l.references++ == 0) {
         inputStartup();
+        windowStartup();
         timerStart();
     }
     return &engine;

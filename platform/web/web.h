@@ -12,7 +12,7 @@
 // | velkaro_music_arrived(...)  | page -> program| audio.cpp / webapp.js          | a music track downloaded late is there now      |
 // | velkaro_music_missing(...)  | page -> program| audio.cpp / webapp.js          | a music track could not be downloaded           |
 // | velkaro_music_wanted(...)   | page -> program| audio.cpp / webapp.js          | whether the game still waits for a track        |
-// | velkaro_page_frozen(frozen) | page -> program| input.cpp / lifecycle.js       | the page was frozen or resumed                  |
+// | velkaro_page_frozen(frozen) | page -> program| window.cpp / lifecycle.js      | the page was frozen or resumed                  |
 // | velkaro_sound_decoded(...)  | page -> program| audio.cpp (its own decoder)    | an effect's samples, decoded by the browser     |
 // | velkaro_sound_failed(...)   | page -> program| audio.cpp (its own decoder)    | an effect the browser could not decode          |
 // | velkaro_touch(...)          | page -> program| touch.cpp / touch.js           | a finger down, moved or lifted on the picture   |
@@ -22,9 +22,9 @@
 // | Module.velkaroScriptBuild   | page -> page   | build_id.js / webapp.js        | the build id of the program's script            |
 // | Module.velkaroSite          | page -> program| webapp.js                      | the build's parts and the music tracks' names   |
 // | Module.velkaroTracks        | page -> program| webapp.js / audio.cpp          | addresses of music tracks that have arrived     |
-// | Module.velkaroWake          | program -> page| engine.cpp / input.cpp         | wakes the loop sleeping between frames          |
+// | Module.velkaroWake          | program -> page| engine.cpp / js/window.js      | wakes the loop sleeping between frames          |
 // | Module.velkaroPads, velkaroPlayers, velkaroDecoder, velkaroSoundHeld, velkaroAudioWatched,             |
-// |   velkaroSleepChannel       | program only   | gamepad.cpp, audio.cpp, engine.cpp | the program's own state kept on the page    |
+// |   velkaroSleepChannel       | program only   | js/gamepad.js, audio.cpp, engine.cpp | the program's own state kept on the page  |
 #pragma once
 
 #include <cstdint>
@@ -53,18 +53,17 @@ void rendererShutdown();
 // The GL context is lost and not restored yet.
 bool rendererLost();
 
-// Input: listeners on the page from the first engineCreate; per frame, what happened since
-// the last frame.
+// Input: listeners on the page from the first engineCreate hand the devices' events to the
+// input room; a frame's presses end once the frame is drawn.
 void inputStartup();
 void inputEndFrame();
 void inputForgetKeys();
-// Moves the game's pointer by (dx, dy) picture pixels, held to the picture.
-void inputMovePointer(float dx, float dy);
 
-// Gamepads, read once per frame before the game's frame; whether they hold the game's key.
+// Gamepads, read into the input room once per frame before the game's frame.
 void gamepadFrame(float dt);
-bool gamepadKeyDown(int key);
 
+// The page's focus, visibility and lifecycle, listened for from the first engineCreate.
+void windowStartup();
 // Whether the page is in front: visible, focused, not frozen, and with its picture to draw
 // on. The loop stops while it is not.
 bool pageActive();
@@ -74,9 +73,8 @@ unsigned pageAwayCount();
 // Something that pageActive() reads changed: the loop, asleep between frames, looks again.
 void pageStateChanged(bool away);
 
-// What the page's touch layer (touch.cpp) drives: the game's keys and pointer.
-class GamePointer;
-GamePointer& inputPointer();
+// A key of the game (or a mouse button) pressed or let go, from the keyboard or the page's
+// on-screen buttons.
 void inputKey(int key, bool down);
 // Touch input hears of the game moving its pointer and of keys going down.
 void touchPointerSetByGame();

@@ -11,8 +11,8 @@
 
 namespace {
 
-using platform::GamepadMapping;
-using platform::PadState;
+using input::GamepadMapping;
+using input::PadState;
 
 constexpr float kFrame = 0.01f;
 

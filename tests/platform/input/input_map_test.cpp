@@ -1,11 +1,14 @@
-// How the browser's keys, pointer and wheel become the game's input.
-#include "input/pointer.h"
-
+// How each platform's keys, mouse buttons, pointer and wheel become the game's input.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "engine.h"
+#include "input/keys.h"
+#include "input/mouse.h"
+#include "input/pointer.h"
 
 namespace {
 
@@ -48,7 +51,70 @@ TEST(WebKeys, PhysicalKeyNamesGiveTheDesktopKeyNumbers) {
         {"Numpad5", 0},
         {"MetaLeft", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(web::keyFromCode(c.code), c.key) << '"' << c.code << '"';
+    for (const Case& c : cases) EXPECT_EQ(input::keyFromCode(c.code), c.key) << '"' << c.code << '"';
+}
+
+// SDL's scancodes by SDL's own names: the mapping's numbers are the USB usage table's.
+TEST(DesktopKeys, ScancodesGiveTheGamesKeyNumbers) {
+    struct Case {
+        SDL_Scancode code;
+        int key;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, 'A'},
+        {SDL_SCANCODE_P, KEY_P},
+        {SDL_SCANCODE_Z, 'Z'},
+        {SDL_SCANCODE_1, '1'},
+        {SDL_SCANCODE_9, '9'},
+        {SDL_SCANCODE_0, '0'},
+        {SDL_SCANCODE_RETURN, KEY_ENTER},
+        {SDL_SCANCODE_KP_ENTER, KEY_ENTER},
+        {SDL_SCANCODE_ESCAPE, KEY_ESCAPE},
+        {SDL_SCANCODE_SPACE, KEY_SPACE},
+        {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE},
+        {SDL_SCANCODE_TAB, KEY_TAB},
+        {SDL_SCANCODE_LEFT, KEY_LEFT},
+        {SDL_SCANCODE_UP, KEY_UP},
+        {SDL_SCANCODE_RIGHT, KEY_RIGHT},
+        {SDL_SCANCODE_DOWN, KEY_DOWN},
+        {SDL_SCANCODE_LSHIFT, KEY_SHIFT},
+        {SDL_SCANCODE_RSHIFT, KEY_SHIFT},
+        {SDL_SCANCODE_LCTRL, KEY_CTRL},
+        {SDL_SCANCODE_RCTRL, KEY_CTRL},
+        {SDL_SCANCODE_LALT, KEY_ALT},
+        {SDL_SCANCODE_RALT, KEY_ALT},
+        {SDL_SCANCODE_EQUALS, KEY_EQUALS},
+        {SDL_SCANCODE_MINUS, KEY_MINUS},
+        {SDL_SCANCODE_KP_PLUS, KEY_ADD},
+        {SDL_SCANCODE_KP_MINUS, KEY_SUBTRACT},
+        // Keys without a number.
+        {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_F11, 0},
+        {SDL_SCANCODE_KP_5, 0},
+        {SDL_SCANCODE_LGUI, 0},
+        {SDL_SCANCODE_CAPSLOCK, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(input::keyFromScancode(c.code), c.key) << SDL_GetScancodeName(c.code);
+}
+
+TEST(MouseButtons, EachPlatformsNumbersGiveTheGamesButtons) {
+    struct Case {
+        int sdl, dom, key;
+    };
+    const Case cases[] = {
+        {SDL_BUTTON_LEFT, 0, KEY_LBUTTON},
+        {SDL_BUTTON_MIDDLE, 1, KEY_MBUTTON},
+        {SDL_BUTTON_RIGHT, 2, KEY_RBUTTON},
+        {SDL_BUTTON_X1, 3, 0},
+        {SDL_BUTTON_X2, 4, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(input::keyFromSdlButton(c.sdl), c.key) << c.sdl;
+        EXPECT_EQ(input::keyFromDomButton(c.dom), c.key) << c.dom;
+    }
+    EXPECT_EQ(input::keyFromSdlButton(0), 0);
+    EXPECT_EQ(input::keyFromDomButton(-1), 0);
 }
 
 TEST(WebPointer, ShownCanvasSizeMapsOntoThePicture) {
@@ -65,7 +131,7 @@ TEST(WebPointer, ShownCanvasSizeMapsOntoThePicture) {
         {-5, 650, 800, 600, 0, 600},  // outside the canvas (a drag): held at the edge
     };
     for (const Case& c : cases) {
-        web::GamePointer p;
+        input::GamePointer p;
         p.move(c.x, c.y, c.shownWidth, c.shownHeight);
         EXPECT_FLOAT_EQ(p.x(), c.expectX) << c.x << "," << c.y << " on " << c.shownWidth;
         EXPECT_FLOAT_EQ(p.y(), c.expectY) << c.x << "," << c.y << " on " << c.shownWidth;
@@ -73,7 +139,7 @@ TEST(WebPointer, ShownCanvasSizeMapsOntoThePicture) {
 }
 
 TEST(WebPointer, AnUnusableCanvasSizeLeavesThePointerWhereItWas) {
-    web::GamePointer p;
+    input::GamePointer p;
     p.move(100, 100, 800, 600);
     p.move(50, 50, 0, 600);
     p.move(50, 50, 800, -1);
@@ -83,7 +149,7 @@ TEST(WebPointer, AnUnusableCanvasSizeLeavesThePointerWhereItWas) {
 }
 
 TEST(WebPointer, APositionTheGameSetsMovesOnWithTheRealPointer) {
-    web::GamePointer p;
+    input::GamePointer p;
     p.move(100, 100, 800, 600);
     p.set(300, 250);
     EXPECT_FLOAT_EQ(p.x(), 300);
@@ -94,7 +160,7 @@ TEST(WebPointer, APositionTheGameSetsMovesOnWithTheRealPointer) {
 }
 
 TEST(WebPointer, PushingAgainstAnEdgeOrLeavingTheCanvasBringsThePointersTogether) {
-    web::GamePointer p;
+    input::GamePointer p;
     p.move(100, 100, 800, 600);
     p.set(700, 100);  // 600 to the right of the real pointer
     p.move(300, 100, 800, 600);
@@ -129,18 +195,67 @@ TEST(WebWheel, EventsBecomeNotchesAwayFromThePlayerPositive) {
         {"not a number", std::numeric_limits<double>::quiet_NaN(), 0, 0},
     };
     for (const Case& c : cases) {
-        web::WheelNotches wheel;
+        input::WheelNotches wheel;
         EXPECT_EQ(wheel.add(c.deltaY, c.mode), c.notches) << c.what;
     }
 }
 
 TEST(WebWheel, SmallTouchpadStepsAddUpToWholeNotches) {
-    web::WheelNotches wheel;
+    input::WheelNotches wheel;
     int total = 0;
     for (int i = 0; i < 9; ++i) total += wheel.add(-30, 0);  // 270 px away
     EXPECT_EQ(total, 2);
     for (int i = 0; i < 5; ++i) total += wheel.add(40, 0);  // 200 px back
     EXPECT_EQ(total, 1) << "what was left over counts towards the other way";
+}
+
+// On a HiDPI screen the drawable has more pixels than the window has coordinates (mouse
+// events come in the latter). The desktop's offscreen driver has no such screen, so the
+// mapping is checked on its own here.
+TEST(WindowPictureMapping, HiDpiDrawables) {
+    struct Case {
+        input::WindowSize size;
+        float windowX, windowY;  // a point of the window
+        float x, y;              // the point of the picture shown there
+    };
+    const Case cases[] = {
+        // 2x: the 800 x 600 window shows the picture on 1600 x 1200 pixels.
+        {{800, 600, 1600, 1200}, 0, 0, 0, 0},
+        {{800, 600, 1600, 1200}, 400, 300, 400, 300},
+        {{800, 600, 1600, 1200}, 799.5f, 599.5f, 799.5f, 599.5f},
+        // 2x, wider than the picture: bars of 100 coordinates, 200 pixels, at each side.
+        {{1000, 600, 2000, 1200}, 100, 0, 0, 0},
+        {{1000, 600, 2000, 1200}, 500, 300, 400, 300},
+        {{1000, 600, 2000, 1200}, 50, 300, 0, 300},
+        // 1.5x (a fractional scale), full screen on a 2560 x 1600 screen of 1707 x 1067
+        // coordinates: the picture is 2134 pixels wide from pixel 213.
+        {{1707, 1067, 2560, 1600}, 853.5f, 533.5f, 400, 300},
+        {{1707, 1067, 2560, 1600}, 0, 533.5f, 0, 300},
+        // Without HiDPI the two sizes agree.
+        {{1024, 768, 1024, 768}, 512, 384, 400, 300},
+    };
+    for (const Case& c : cases) {
+        const input::PicturePoint p = input::windowToPicture(c.windowX, c.windowY, c.size);
+        const std::string what = std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " on " +
+                                 std::to_string(c.size.drawableWidth) + " pixels at " +
+                                 std::to_string(c.windowX) + "," + std::to_string(c.windowY);
+        EXPECT_NEAR(p.x, c.x, 0.01f) << what;
+        EXPECT_NEAR(p.y, c.y, 0.01f) << what;
+        // And back: the pointer is put where the picture shows the point.
+        if (c.x > 0 && c.y > 0) {
+            const input::PicturePoint w = input::pictureToWindow(c.x, c.y, c.size);
+            EXPECT_NEAR(w.x, c.windowX, 0.01f) << what;
+            EXPECT_NEAR(w.y, c.windowY, 0.01f) << what;
+        }
+    }
+    const input::PictureRect rect = input::pictureRect(2560, 1600);
+    EXPECT_EQ(rect.x, 213);
+    EXPECT_EQ(rect.width, 2134);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.height, 1600);
+    const input::PictureRect none = input::pictureRect(0, 0);
+    EXPECT_GT(none.width, 0) << "a minimised window maps finitely";
+    EXPECT_GT(none.height, 0);
 }
 
 }  // namespace
