@@ -11,40 +11,28 @@
 #include "core/log.h"
 #include "core/system.h"
 #include "engine.h"
+#include "input/mouse.h"
 
 namespace desktop {
 
 // The picture the game draws is always this size; the window shows it scaled.
-constexpr int kPictureWidth = 800;
-constexpr int kPictureHeight = 600;
+using input::kPictureHeight;
+using input::kPictureWidth;
 
 using core::settings;
 
 // The window while the engine is initiated, otherwise null.
 SDL_Window* window();
 
-// Where the 800 x 600 picture lies in the window's drawable, in whole pixels from its
-// top-left corner: as large as fits, centred, keeping its shape.
-struct PictureRect {
-    int x, y, width, height;
-};
-PictureRect pictureRect(int drawableWidth, int drawableHeight);
-
-// The window's size in its own coordinates (those of mouse events) and in pixels; on a
-// HiDPI screen it has more pixels than coordinates.
-struct WindowSize {
-    int width, height;
-    int drawableWidth, drawableHeight;
-};
+// Where the picture lies in the window and how the window's points map to it.
+using input::PicturePoint;
+using input::pictureRect;
+using input::PictureRect;
+using input::pictureToWindow;
+using input::WindowSize;
+using input::windowToPicture;
+// The window's size in its own coordinates (those of mouse events) and in pixels.
 WindowSize windowSize();
-
-// A point of the window, in its own coordinates, in the 800 x 600 picture (held to its
-// edges), and a point of the picture in the window.
-struct PicturePoint {
-    float x, y;
-};
-PicturePoint windowToPicture(float x, float y, const WindowSize& size);
-PicturePoint pictureToWindow(float x, float y, const WindowSize& size);
 
 // The window's own handling of its events: whether the player is with the game (focus,
 // minimised, hidden) and the keys that switch between full screen and a window (Alt+Enter,
@@ -76,15 +64,13 @@ bool textureForBatch(HTexture texture, platform::BatchTexture& picture);
 // with them and they are not made yet. Changes which texture is bound.
 void textureDrawnSmaller(HTexture texture);
 
-// Input: the key map and mouse, fed with the window's events.
+// Input: the window's events handed to the input room; a frame's presses end as the next
+// frame begins.
 void inputStartup();
 void inputShutdown();
 void inputCloseDisplay();
 void inputBeginFrame();
 void inputHandleEvent(const SDL_Event& event);
-// Moves the game's pointer by (dx, dy) picture pixels, held to the picture; the system
-// cursor stays where it is.
-void inputMovePointer(float dx, float dy);
 
 // Gamepads: opened and closed as they come and go (their events reach gamepadHandleEvent),
 // read once per frame by gamepadFrame after the events, before the game's frame.
@@ -92,7 +78,5 @@ void gamepadStartup();
 void gamepadShutdown();
 void gamepadHandleEvent(const SDL_Event& event);
 void gamepadFrame(float dt);
-// Whether the pads hold the game's key this frame.
-bool gamepadKeyDown(int key);
 
 }  // namespace desktop

@@ -1,13 +1,12 @@
 // Gamepads through SDL's game controller interface: every pad SDL knows a button layout for
 // is opened when it is plugged in, read once per frame and closed when it is pulled out.
-// What its buttons and stick do is the shared mapping's; the pointer it moves is the
-// engine's own, the system cursor stays where the mouse left it.
+// What they hold is handed to the input room, which maps their buttons and stick.
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "common/gamepad_map.h"
 #include "core.h"
+#include "core/input.h"
 
 namespace desktop {
 namespace {
@@ -18,8 +17,7 @@ constexpr std::size_t kMaxPads = 8;
 struct Gamepads {
     bool started = false;
     std::vector<SDL_GameController*> open;
-    std::array<platform::PadState, kMaxPads> states{};
-    platform::GamepadMapping mapping;
+    std::array<input::PadState, kMaxPads> states{};
 };
 
 Gamepads& pads() {
@@ -37,8 +35,8 @@ bool button(SDL_GameController* pad, SDL_GameControllerButton b) {
     return SDL_GameControllerGetButton(pad, b) != 0;
 }
 
-platform::PadState read(SDL_GameController* pad) {
-    platform::PadState s;
+input::PadState read(SDL_GameController* pad) {
+    input::PadState s;
     s.south = button(pad, SDL_CONTROLLER_BUTTON_A);
     s.east = button(pad, SDL_CONTROLLER_BUTTON_B);
     s.start = button(pad, SDL_CONTROLLER_BUTTON_START);
@@ -97,7 +95,7 @@ void gamepadShutdown() {
     Gamepads& g = pads();
     for (SDL_GameController* pad : g.open) SDL_GameControllerClose(pad);
     g.open.clear();
-    g.mapping.reset();
+    core::inputRoom().padsRead({}, 0.0f);
     if (g.started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     g.started = false;
 }
@@ -126,11 +124,7 @@ void gamepadFrame(float dt) {
     Gamepads& g = pads();
     const std::size_t count = std::min(g.open.size(), kMaxPads);
     for (std::size_t i = 0; i < count; ++i) g.states[i] = read(g.open[i]);
-    g.mapping.update(std::span(g.states.data(), count), dt);
-    if (g.mapping.pointerStepX() != 0.0f || g.mapping.pointerStepY() != 0.0f)
-        inputMovePointer(g.mapping.pointerStepX(), g.mapping.pointerStepY());
+    core::inputRoom().padsRead(std::span(g.states.data(), count), dt);
 }
-
-bool gamepadKeyDown(int key) { return pads().mapping.keyDown(key); }
 
 }  // namespace desktop

@@ -1,9 +1,6 @@
-// The window on the desktop: where the picture lies in it, how its points map to the
-// picture, whether the player is with the game, and switching between full screen and a
-// window with Alt+Enter or F11.
-#include <algorithm>
+// The window on the desktop: its size, whether the player is with the game, and switching
+// between full screen and a window with Alt+Enter or F11.
 #include <array>
-#include <cmath>
 
 #include "core.h"
 
@@ -37,21 +34,6 @@ void toggleWindowMode() {
 
 }  // namespace
 
-PictureRect pictureRect(int drawableWidth, int drawableHeight) {
-    // A minimised window has no area; keep the picture's own size.
-    if (drawableWidth <= 0 || drawableHeight <= 0) return {0, 0, kPictureWidth, kPictureHeight};
-    const double sx = static_cast<double>(drawableWidth) / kPictureWidth;
-    const double sy = static_cast<double>(drawableHeight) / kPictureHeight;
-    const double scale = std::min(sx, sy);
-    const double x = (drawableWidth - kPictureWidth * scale) / 2;
-    const double y = (drawableHeight - kPictureHeight * scale) / 2;
-    const auto x0 = static_cast<int>(std::lround(x));
-    const auto y0 = static_cast<int>(std::lround(y));
-    const auto x1 = static_cast<int>(std::lround(x + kPictureWidth * scale));
-    const auto y1 = static_cast<int>(std::lround(y + kPictureHeight * scale));
-    return {x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
-}
-
 WindowSize windowSize() {
     WindowSize size{kPictureWidth, kPictureHeight, kPictureWidth, kPictureHeight};
     if (SDL_Window* w = window()) {
@@ -59,27 +41,6 @@ WindowSize windowSize() {
         SDL_GL_GetDrawableSize(w, &size.drawableWidth, &size.drawableHeight);
     }
     return size;
-}
-
-PicturePoint windowToPicture(float x, float y, const WindowSize& size) {
-    if (size.width <= 0 || size.height <= 0) return {0.0f, 0.0f};
-    const PictureRect rect = pictureRect(size.drawableWidth, size.drawableHeight);
-    // Window coordinates to drawable pixels, then into the picture's rectangle.
-    const double px = static_cast<double>(x) * size.drawableWidth / size.width;
-    const double py = static_cast<double>(y) * size.drawableHeight / size.height;
-    const double u = (px - rect.x) * kPictureWidth / rect.width;
-    const double v = (py - rect.y) * kPictureHeight / rect.height;
-    return {static_cast<float>(std::clamp(u, 0.0, static_cast<double>(kPictureWidth))),
-            static_cast<float>(std::clamp(v, 0.0, static_cast<double>(kPictureHeight)))};
-}
-
-PicturePoint pictureToWindow(float x, float y, const WindowSize& size) {
-    if (size.drawableWidth <= 0 || size.drawableHeight <= 0) return {x, y};
-    const PictureRect rect = pictureRect(size.drawableWidth, size.drawableHeight);
-    const double px = rect.x + static_cast<double>(x) * rect.width / kPictureWidth;
-    const double py = rect.y + static_cast<double>(y) * rect.height / kPictureHeight;
-    return {static_cast<float>(px * size.width / size.drawableWidth),
-            static_cast<float>(py * size.height / size.drawableHeight)};
 }
 
 void windowStartup() { state() = WindowState{}; }

@@ -95,12 +95,12 @@ void addSound(const std::string& name) { state().fakeSounds[normalise(name)] = t
 void setInitiateResult(bool ok) { state().initiateResult = ok; }
 void setRealFiles(bool enabled) { state().realFiles = enabled; }
 
-void setKey(int key, bool down) { state().keys[key] = down; }
+void setKey(int key, bool down) { state().input.held.set(key, down); }
 void setMouse(float x, float y) {
-    state().mouseX = x;
-    state().mouseY = y;
+    state().input.pointerX = x;
+    state().input.pointerY = y;
 }
-void setWheel(int notches) { state().wheel = notches; }
+void setWheel(int notches) { state().input.wheel = notches; }
 
 void queueFrameTimes(const std::vector<float>& times) {
     state().frameTimes.insert(state().frameTimes.end(), times.begin(), times.end());

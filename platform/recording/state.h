@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/engine_random.h"
+#include "input/record.h"
 #include "recording.h"
 
 namespace recording {
@@ -57,9 +58,9 @@ struct State {
     std::map<std::uint32_t, SoundEntry> soundObjects;  // effects and streams
     std::map<HChannel, rec::ChannelState> channels;
 
-    std::map<int, bool> keys;
-    float mouseX = 0.0f, mouseY = 0.0f;
-    int wheel = 0;
+    // The scripted input, in the record the real engines hand the game: keys stay held
+    // and the wheel stays turned until the test changes them.
+    input::InputRecord input;
     std::deque<float> frameTimes;
     float frameTime = 0.01f;
     float time = 0.0f;

@@ -28,7 +28,10 @@ using namespace web;
 
 namespace backend {
 
-void engineOpened() { inputStartup(); }
+void engineOpened() {
+    inputStartup();
+    windowStartup();
+}
 
 void engineClosed() {}
 

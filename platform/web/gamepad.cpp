@@ -1,13 +1,20 @@
 // Gamepads through the browser's Gamepad API, read once per frame. Only pads the browser maps
 // to its standard layout are used; any other is left alone with one line in the log. The
 // values are copied into a fixed block of numbers here rather than through emscripten's
-// gamepad structure, whose fixed arrays a pad with many axes or buttons would overrun.
-#include <emscripten.h>
-
+// gamepad structure, whose fixed arrays a pad with many axes or buttons would overrun. What
+// the pads hold is handed to the input room, which maps their buttons and stick.
 #include <array>
 
-#include "common/gamepad_map.h"
+#include "core/input.h"
 #include "web.h"
+
+// The page's side (js/gamepad.js). web_read_pads fills `out` with the standard pads' values
+// (kValuesPerPad each, at most maxPads pads) and returns how many pads it wrote; pads that
+// came, went or are not standard since the last call are queued for web_pad_news, which
+// gives the oldest news (1 a standard pad came, 2 a pad of another layout came, 3 a standard
+// pad went; 0 none) and writes the pad's name to `name`.
+extern "C" int web_read_pads(float* out, int maxPads, int valuesPerPad);
+extern "C" int web_pad_news(char* name, int size);
 
 namespace web {
 namespace {
@@ -20,8 +27,7 @@ constexpr int kValuesPerPad = 11;
 
 struct Gamepads {
     std::array<float, kMaxPads * kValuesPerPad> values{};
-    std::array<platform::PadState, kMaxPads> states{};
-    platform::GamepadMapping mapping;
+    std::array<input::PadState, kMaxPads> states{};
 };
 
 Gamepads& pads() {
@@ -30,76 +36,6 @@ Gamepads& pads() {
 }
 
 }  // namespace
-}  // namespace web
-
-// Fills `out` with the standard pads' values (kValuesPerPad each, at most maxPads pads) and
-// returns how many pads it wrote. Pads that came, went or are not standard since the last
-// call are queued for web_pad_news. Values that are not finite numbers read as 0.
-EM_JS(int, web_read_pads, (float* out, int maxPads, int valuesPerPad), {
-    var list = [];
-    try {
-        list = navigator.getGamepads ? navigator.getGamepads() : [];
-    } catch (e) {
-        list = [];
-    }
-    var seen = Module.velkaroPads || (Module.velkaroPads = {known : {}, news : []});
-    var present = {};
-    var number = function(v) {
-        v = Number(v);
-        return isFinite(v) ? v : 0;
-    };
-    var count = 0;
-    for (var i = 0; list && i < list.length; ++i) {
-        var pad = list[i];
-        if (!pad || pad.connected == false) continue;
-        var name = String(pad.id);
-        var key = i + ":" + name;
-        var standard = pad.mapping == "standard";
-        present[key] = true;
-        if (!seen.known[key]) {
-            seen.known[key] = standard ? 1 : 2;
-            seen.news.push([ standard ? 1 : 2, name ]);
-        }
-        if (!standard || count >= maxPads) continue;
-        var buttons = pad.buttons || [];
-        var axes = pad.axes || [];
-        var pressed = function(k) {
-            var b = buttons[k];
-            if (b == null) return 0;
-            return (typeof b == "object" ? b.pressed : number(b) > 0.5) ? 1 : 0;
-        };
-        var value = function(k) {
-            var b = buttons[k];
-            if (b == null) return 0;
-            return number(typeof b == "object" ? b.value : b);
-        };
-        var base = (out >> 2) + count * valuesPerPad;
-        var v = [
-            pressed(0), pressed(1), pressed(9), pressed(12), pressed(13), pressed(4), pressed(5),
-            number(axes[0]), number(axes[1]), value(6), value(7)
-        ];
-        for (var j = 0; j < valuesPerPad && j < v.length; ++j) HEAPF32[base + j] = v[j];
-        ++count;
-    }
-    for (var k in seen.known) {
-        if (present[k]) continue;
-        if (seen.known[k] == 1) seen.news.push([ 3, k.substring(k.indexOf(":") + 1) ]);
-        delete seen.known[k];
-    }
-    return count;
-});
-
-// The oldest queued news of the pads: 1 a standard pad came, 2 a pad of another layout came
-// (ignored), 3 a standard pad went; 0 when there is none. The pad's name goes to `name`.
-EM_JS(int, web_pad_news, (char* name, int size), {
-    var seen = Module.velkaroPads;
-    if (!seen || !seen.news.length) return 0;
-    var news = seen.news.shift();
-    stringToUTF8(news[1], name, size);
-    return news[0];
-});
-
-namespace web {
 
 void gamepadFrame(float dt) {
     Gamepads& g = pads();
@@ -112,7 +48,7 @@ void gamepadFrame(float dt) {
     }
     for (int i = 0; i < count; ++i) {
         const float* v = &g.values[static_cast<std::size_t>(i * kValuesPerPad)];
-        platform::PadState& s = g.states[static_cast<std::size_t>(i)];
+        input::PadState& s = g.states[static_cast<std::size_t>(i)];
         s.south = v[0] != 0.0f;
         s.east = v[1] != 0.0f;
         s.start = v[2] != 0.0f;
@@ -125,11 +61,7 @@ void gamepadFrame(float dt) {
         s.leftTrigger = v[9];
         s.rightTrigger = v[10];
     }
-    g.mapping.update(std::span(g.states.data(), static_cast<std::size_t>(count)), dt);
-    if (g.mapping.pointerStepX() != 0.0f || g.mapping.pointerStepY() != 0.0f)
-        inputMovePointer(g.mapping.pointerStepX(), g.mapping.pointerStepY());
+    core::inputRoom().padsRead(std::span(g.states.data(), static_cast<std::size_t>(count)), dt);
 }
-
-bool gamepadKeyDown(int key) { return pads().mapping.keyDown(key); }
 
 }  // namespace web

@@ -5,13 +5,16 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include "core/input.h"
 #include "engine.h"
-#include "input_map.h"
-#include "touch_gesture.h"
+#include "input/keys.h"
+#include "input/touch_gesture.h"
 #include "web.h"
 
 namespace web {
 namespace {
+
+using input::FingerGesture;
 
 FingerGesture& gesture() {
     static FingerGesture& g = *new FingerGesture;
@@ -50,7 +53,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_touch(int phase, float x, float y) 
     if (emscripten_get_element_css_size(kCanvas, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS) return;
     const auto w = static_cast<float>(width), h = static_cast<float>(height);
     const double now = emscripten_get_now();
-    GamePointer& pointer = inputPointer();
+    input::GamePointer& pointer = core::inputRoom().pointer();
     switch (phase) {
         case 0:
             apply(gesture().down(x, y, w, h, now, pointer));
@@ -70,5 +73,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_touch(int phase, float x, float y) 
 // An on-screen button: `code` is the DOM key name it stands for ("ArrowUp", "Equal", ...).
 extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_button(const char* code, int down) {
     if (!code) return;
-    inputKey(keyFromCode(code), down != 0);
+    inputKey(input::keyFromCode(code), down != 0);
 }

@@ -1,36 +1,34 @@
 // What the browser engine's own files share: the settings, and the entry points each part
 // offers the engine's lifetime and frame loop. Internal to platform/web.
 //
-// Every call between the page and the program, in both directions:
+// Every call between the page and the program, in both directions (the page's own scripts
+// share window.Velkaro, documented in site/boot.js):
 //
-// | call                        | direction      | where (program / page)         | what it carries |
-// |-----------------------------|----------------|--------------------------------|-------------------------------------------------|
-// | velkaro_audio_recover()     | page -> program| audio_output.cpp / lifecycle.js| a tap: try again to play
-// music the system held  | | velkaro_button(key, down)   | page -> program| touch.cpp / touch.js           |
-// an on-screen button pressed or let go           | | velkaro_frame_count()       | page -> program|
-// engine.cpp / tests, bench      | frames run so far                               | |
-// velkaro_frame_times(out,max)| page -> program| engine.cpp / tests, bench      | the newest frame times
-// handed to the game       | | velkaro_music_arrived(...)  | page -> program| audio_music.cpp / webapp.js | a
-// music track downloaded late is there now      | | velkaro_music_missing(...)  | page -> program|
-// audio_music.cpp / webapp.js    | a music track could not be downloaded           | |
-// velkaro_music_wanted(...)   | page -> program| audio_music.cpp / webapp.js    | whether the game still
-// waits for a track        | | velkaro_page_frozen(frozen) | page -> program| input.cpp / lifecycle.js | the
-// page was frozen or resumed                  | | velkaro_sound_decoded(...)  | page -> program|
-// audio_effects.cpp / audio_effects.js | an effect's samples, decoded by the browser | |
-// velkaro_sound_failed(...)   | page -> program| audio_effects.cpp / audio_effects.js | an effect the browser
-// could not decode    | | velkaro_touch(...)          | page -> program| touch.cpp / touch.js           | a
-// finger down, moved or lifted on the picture   | | Module.velkaroAudioPool     | page -> program|
-// audio_music.js / webapp.js     | audio elements unlocked by the play tap         | |
-// Module.velkaroGraphicsLost  | program -> page| renderer.cpp / lifecycle.js    | the GL context was lost:
-// the cover says so      | | Module.velkaroGraphicsBack  | program -> page| renderer.cpp / lifecycle.js    |
-// the GL context is back                          | | Module.velkaroScriptBuild   | page -> page   |
-// build_id.js / webapp.js        | the build id of the program's script            | | Module.velkaroSite |
-// page -> program| js/audio_*.js / webapp.js      | the build's parts and the music tracks' names   | |
-// Module.velkaroTracks        | page -> program| webapp.js / audio_music.js     | addresses of music tracks
-// that have arrived     | | Module.velkaroWake          | program -> page| engine.cpp / input.cpp         |
-// wakes the loop sleeping between frames          | | Module.velkaroPads, velkaroPlayers, velkaroDecoder,
-// velkaroSoundHeld, velkaroAudioWatched,             | |   velkaroSleepChannel       | program only   |
-// gamepad.cpp, js/audio_*.js, engine.cpp | the program's own state kept on the page |
+// clang-format off
+// | call                          | direction       | program side / page side             | what it carries                                  |
+// |-------------------------------|-----------------|--------------------------------------|--------------------------------------------------|
+// | velkaro_audio_recover()       | page -> program | audio_output.cpp / lifecycle.js      | a tap: try again to play music the system held   |
+// | velkaro_button(key, down)     | page -> program | touch.cpp / touch.js                 | an on-screen button pressed or let go            |
+// | velkaro_frame_count()         | page -> program | timer.cpp / tests, bench             | frames run so far                                |
+// | velkaro_frame_times(out, max) | page -> program | timer.cpp / tests, bench             | the newest frame times handed to the game        |
+// | velkaro_music_arrived(...)    | page -> program | audio_music.cpp / webapp.js          | a music track downloaded late is there now       |
+// | velkaro_music_missing(...)    | page -> program | audio_music.cpp / webapp.js          | a music track could not be downloaded            |
+// | velkaro_music_wanted(...)     | page -> program | audio_music.cpp / webapp.js          | whether the game still waits for a track         |
+// | velkaro_page_frozen(frozen)   | page -> program | window.cpp / lifecycle.js            | the page was frozen or resumed                   |
+// | velkaro_sound_decoded(...)    | page -> program | audio_effects.cpp / audio_effects.js | an effect's samples, decoded by the browser      |
+// | velkaro_sound_failed(...)     | page -> program | audio_effects.cpp / audio_effects.js | an effect the browser could not decode           |
+// | velkaro_touch(...)            | page -> program | touch.cpp / touch.js                 | a finger down, moved or lifted on the picture    |
+// | Module.velkaroAudioPool       | page -> program | audio_music.js / webapp.js           | audio elements unlocked by the play tap          |
+// | Module.velkaroCannotDraw      | program -> page | renderer.cpp / lifecycle.js          | no WebGL 2: the cover says the game cannot draw  |
+// | Module.velkaroGraphicsLost    | program -> page | renderer.cpp / lifecycle.js          | the GL context was lost: the cover says so       |
+// | Module.velkaroGraphicsBack    | program -> page | renderer.cpp / lifecycle.js          | the GL context is back                           |
+// | Module.velkaroScriptBuild     | page -> page    | build_id.js / webapp.js              | the build id of the program's script             |
+// | Module.velkaroSite            | page -> program | webapp.js / js/audio_*.js            | the build's parts and the music tracks' names    |
+// | Module.velkaroTracks          | page -> program | webapp.js / audio_music.js           | addresses of music tracks that have arrived      |
+// | Module.velkaroWake            | page -> program | js/timer.js / js/window.js           | wakes the loop sleeping between frames           |
+// | Module.velkaroPads, velkaroPlayers, velkaroDecoder, velkaroSoundHeld, velkaroAudioWatched, velkaroSleepChannel:    |
+// |                               | program only    | js/gamepad.js, js/audio_*.js, js/timer.js | the program's own state kept on the page    |
+// clang-format on
 #pragma once
 
 #include <cstdint>
@@ -56,18 +54,17 @@ void rendererShutdown();
 // The GL context is lost and not restored yet.
 bool rendererLost();
 
-// Input: listeners on the page from the first engineCreate; per frame, what happened since
-// the last frame.
+// Input: listeners on the page from the first engineCreate hand the devices' events to the
+// input room; a frame's presses end once the frame is drawn.
 void inputStartup();
 void inputEndFrame();
 void inputForgetKeys();
-// Moves the game's pointer by (dx, dy) picture pixels, held to the picture.
-void inputMovePointer(float dx, float dy);
 
-// Gamepads, read once per frame before the game's frame; whether they hold the game's key.
+// Gamepads, read into the input room once per frame before the game's frame.
 void gamepadFrame(float dt);
-bool gamepadKeyDown(int key);
 
+// The page's focus, visibility and lifecycle, listened for from the first engineCreate.
+void windowStartup();
 // Whether the page is in front: visible, focused, not frozen, and with its picture to draw
 // on. The loop stops while it is not.
 bool pageActive();
@@ -77,9 +74,8 @@ unsigned pageAwayCount();
 // Something that pageActive() reads changed: the loop, asleep between frames, looks again.
 void pageStateChanged(bool away);
 
-// What the page's touch layer (touch.cpp) drives: the game's keys and pointer.
-class GamePointer;
-GamePointer& inputPointer();
+// A key of the game (or a mouse button) pressed or let go, from the keyboard or the page's
+// on-screen buttons.
 void inputKey(int key, bool down);
 // Touch input hears whether the game steers a picked planet with the pointer.
 void touchPointerDrag(bool steering);

@@ -2,7 +2,8 @@
 // navigator.getGamepads is replaced by one that returns test pads, plugged in and pulled out
 // with gamepadconnected and gamepaddisconnected events. A pad of the standard layout plays:
 // the D-pad and the stick move through the menu (held, the D-pad repeats), A starts a game and
-// held on it picks nothing, Start pauses and resumes, A picks a planet, the right trigger changes its velocity, the pad pulled out with the trigger held
+// held on it picks nothing, the mouse and the stick take turns with the pointer, Start pauses
+// and resumes, A picks a planet, the right trigger changes its velocity, the pad pulled out with the trigger held
 // leaves the velocity as it was, plugged in again A lets the planet go and B leads back to
 // the menu. A pad of another layout is left alone with one line in the log.
 //
@@ -13,7 +14,7 @@ const [site, out] = siteAndOutput('gamepad.mjs');
 
 // Buttons and axes of the standard layout.
 const A = 0, B = 1, RT = 7, START = 9, UP = 12, DOWN = 13;
-const STICK_Y = 1;
+const STICK_X = 0, STICK_Y = 1;
 
 // Runs in the page before its scripts: test pads in place of the browser's.
 function fakeGamepads() {
@@ -148,8 +149,45 @@ async function main() {
     if (held) fail('A held from the menu picked a planet');
     await button(A, 0);
 
-    // Start pauses; the mouse takes the pointer onto a planet; Start resumes and A picks it.
     const pausedText = (file) => near(file, '300x70+250+40') > 300;
+
+    // Mouse and pad take turns with the pointer, paused, so only the cursor moves: the mouse's
+    // motion puts it where the mouse is, the stick moves it on from there, a click of the mouse
+    // where it rests does not take it back, and the mouse's next motion does.
+    await tap(START);
+    const first = await untilShot(3, 'turns-paused', pausedText);
+    if (!first) fail('Start does not pause');
+    // How many pixels of the cursor's light fill lie just inside its tip at (x, y).
+    const cursorFill = (file, x, y) => near(file, `12x12+${x + 1}+${y + 3}`, 'rgb(200,240,255)', 15);
+    // Whether the cursor's tip is at `spot` on `file` and not on `without` (the same paused
+    // scene, so planets and texts cancel out).
+    const cursorMoved = (file, without, [x, y]) => cursorFill(file, x, y) - cursorFill(without, x, y) >= 20;
+    const mouseSpot = [200, 150], edgeSpot = [0, 150], nextSpot = [300, 200];
+    await page.mouse.move(...at(...mouseSpot));
+    await frames(3);
+    const byMouse = await shot('turns-mouse');
+    await axis(STICK_X, -1);
+    await frames(40);
+    await axis(STICK_X, 0);
+    await frames(3);
+    const byPad = await shot('turns-pad');
+    if (!cursorMoved(byMouse, byPad, mouseSpot) || !cursorMoved(byPad, byMouse, edgeSpot))
+      fail('the mouse put the pointer at 200,150 and the stick held left did not move it on to the edge (turns-*.png)');
+    await page.mouse.down();
+    await page.mouse.up();
+    await frames(3);
+    const clicked = await shot('turns-click');
+    if (!cursorMoved(clicked, byMouse, edgeSpot)) fail('a click of the mouse at rest took the pointer back (turns-click.png)');
+    await page.mouse.move(...at(...nextSpot));
+    await frames(3);
+    const movedAgain = await shot('turns-mouse-again');
+    if (!cursorMoved(movedAgain, clicked, nextSpot) || !cursorMoved(clicked, movedAgain, edgeSpot))
+      fail('the mouse moved to 300,200 did not take the pointer there (turns-mouse-again.png)');
+    await tap(START);
+    if (!await untilShot(3, 'turns-resumed', (file) => !pausedText(file))) fail('Start does not resume');
+    console.log('pointer: the mouse puts it where it is, the stick moves it on, a click at rest leaves it, a motion takes it');
+
+    // Start pauses; the mouse takes the pointer onto a planet; Start resumes and A picks it.
     let picked = 0;
     for (let attempt = 1; attempt <= 12 && !picked; ++attempt) {
       await tap(START);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/away.h"
+#include "common/events.h"
 #include "desktop/core.h"
 #include "desktop/stats.h"
 #include "engine.h"
@@ -947,13 +948,7 @@ void pushButton(Uint8 button, bool down, int x, int y) {
     SDL_PushEvent(&e);
 }
 
-void pushMotion(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
+using events::pushMotion;
 
 void pushWheel(int notches, bool flipped) {
     SDL_Event e{};
@@ -1443,55 +1438,6 @@ TEST_F(DesktopEngine, MouseMapsIntoThePictureAtEveryWindowSize) {
         EXPECT_EQ(my, c.window.height / 2) << c.window.width << "x" << c.window.height;
         runOneFrame([] {});
     }
-}
-
-// On a HiDPI screen the drawable has more pixels than the window has coordinates (mouse
-// events come in the latter). The offscreen driver has no such screen, so the mapping is
-// checked on its own here.
-TEST(DesktopPictureMapping, HiDpiDrawables) {
-    struct Case {
-        desktop::WindowSize size;
-        float windowX, windowY;  // a point of the window
-        float x, y;              // the point of the picture shown there
-    };
-    const Case cases[] = {
-        // 2x: the 800 x 600 window shows the picture on 1600 x 1200 pixels.
-        {{800, 600, 1600, 1200}, 0, 0, 0, 0},
-        {{800, 600, 1600, 1200}, 400, 300, 400, 300},
-        {{800, 600, 1600, 1200}, 799.5f, 599.5f, 799.5f, 599.5f},
-        // 2x, wider than the picture: bars of 100 coordinates, 200 pixels, at each side.
-        {{1000, 600, 2000, 1200}, 100, 0, 0, 0},
-        {{1000, 600, 2000, 1200}, 500, 300, 400, 300},
-        {{1000, 600, 2000, 1200}, 50, 300, 0, 300},
-        // 1.5x (a fractional scale), full screen on a 2560 x 1600 screen of 1707 x 1067
-        // coordinates: the picture is 2134 pixels wide from pixel 213.
-        {{1707, 1067, 2560, 1600}, 853.5f, 533.5f, 400, 300},
-        {{1707, 1067, 2560, 1600}, 0, 533.5f, 0, 300},
-        // Without HiDPI the two sizes agree.
-        {{1024, 768, 1024, 768}, 512, 384, 400, 300},
-    };
-    for (const Case& c : cases) {
-        const desktop::PicturePoint p = desktop::windowToPicture(c.windowX, c.windowY, c.size);
-        const std::string what = std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " on " +
-                                 std::to_string(c.size.drawableWidth) + " pixels at " +
-                                 std::to_string(c.windowX) + "," + std::to_string(c.windowY);
-        EXPECT_NEAR(p.x, c.x, 0.01f) << what;
-        EXPECT_NEAR(p.y, c.y, 0.01f) << what;
-        // And back: the pointer is put where the picture shows the point.
-        if (c.x > 0 && c.y > 0) {
-            const desktop::PicturePoint w = desktop::pictureToWindow(c.x, c.y, c.size);
-            EXPECT_NEAR(w.x, c.windowX, 0.01f) << what;
-            EXPECT_NEAR(w.y, c.windowY, 0.01f) << what;
-        }
-    }
-    const desktop::PictureRect rect = desktop::pictureRect(2560, 1600);
-    EXPECT_EQ(rect.x, 213);
-    EXPECT_EQ(rect.width, 2134);
-    EXPECT_EQ(rect.y, 0);
-    EXPECT_EQ(rect.height, 1600);
-    const desktop::PictureRect none = desktop::pictureRect(0, 0);
-    EXPECT_GT(none.width, 0) << "a minimised window maps finitely";
-    EXPECT_GT(none.height, 0);
 }
 
 // What the window shows at different sizes, read back from the window's own pixels: the

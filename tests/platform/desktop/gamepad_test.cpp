@@ -1,7 +1,7 @@
 // The real game on the desktop engine, offscreen, played with SDL's virtual game controller:
 // the menu, a game, a planet picked with the stick and A, its orbit reshaped by the stick and
-// its speed changed by the triggers, the pad pulled out and plugged in again mid-game, and A
-// held through a loss and a win.
+// its speed changed by the triggers, the mouse and the stick taking turns with the pointer,
+// the pad pulled out and plugged in again mid-game, and A held through a loss and a win.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bodies/body.h"
+#include "common/events.h"
 #include "engine.h"
 #include "game/game.h"
 
@@ -134,6 +135,9 @@ bool steerOnto(VirtualPad& pad, const Game& game, const Body& target) {
     return false;
 }
 
+// The mouse at a point of the window, which is the picture's own size.
+using events::pushMotion;
+
 class GamepadSession : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -254,15 +258,42 @@ TEST_F(GamepadSession, PlaysTheGameFromMenuToWinWithAPad) {
         {"the mouse takes the pointer back", 2.0f,
          [&](float t) {
              if (t == 0.0f) {
-                 SDL_Event motion{};
-                 motion.type = SDL_MOUSEMOTION;
-                 motion.motion.x = 200;
-                 motion.motion.y = 150;
-                 SDL_PushEvent(&motion);
+                 pushMotion(200, 150);
                  return false;
              }
              EXPECT_FLOAT_EQ(game.mouseX, 200.0f);
              EXPECT_FLOAT_EQ(game.mouseY, 150.0f);
+             return true;
+         }},
+        // Mouse and stick take turns: the stick moves the pointer on from where the mouse put
+        // it, the mouse at rest does not take it back, the mouse's next motion does.
+        {"the stick moves it on from there", 2.0f,
+         [&](float t) {
+             pad.stick(t < 0.2f ? 1.0f : 0.0f, 0.0f);
+             if (t < 0.3f) return false;
+             EXPECT_GT(game.mouseX, 250.0f) << "from 200";
+             EXPECT_FLOAT_EQ(game.mouseY, 150.0f);
+             mouseBefore = game.mouseX;
+             return true;
+         }},
+        {"the mouse at rest does not take it back", 2.0f,
+         [&](float t) {
+             if (t == 0.0f) {
+                 pushMotion(200, 150);
+                 return false;
+             }
+             EXPECT_FLOAT_EQ(game.mouseX, mouseBefore);
+             EXPECT_FLOAT_EQ(game.mouseY, 150.0f);
+             return true;
+         }},
+        {"the mouse moved takes it again", 2.0f,
+         [&](float t) {
+             if (t == 0.0f) {
+                 pushMotion(210, 160);
+                 return false;
+             }
+             EXPECT_FLOAT_EQ(game.mouseX, 210.0f);
+             EXPECT_FLOAT_EQ(game.mouseY, 160.0f);
              return true;
          }},
         {"right trigger speeds it up", 5.0f,

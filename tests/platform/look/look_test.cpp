@@ -26,6 +26,7 @@
 
 #include "app/backdrop.h"
 #include "bodies/body.h"
+#include "common/events.h"
 #include "engine.h"
 #include "game/game.h"
 #include "services.h"
@@ -157,13 +158,7 @@ void pushKey(SDL_Scancode code, bool down) {
     SDL_PushEvent(&e);
 }
 
-void pushMotion(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
+using events::pushMotion;
 
 void pushButton(bool down, int x, int y) {
     SDL_Event e{};

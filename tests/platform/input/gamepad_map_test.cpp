@@ -1,5 +1,5 @@
 // What a gamepad's buttons and left stick do to the game's keys and pointer, frame by frame.
-#include "common/gamepad_map.h"
+#include "input/gamepad_map.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-using platform::GamepadMapping;
-using platform::PadState;
+using input::GamepadMapping;
+using input::PadState;
 
 constexpr float kFrame = 0.01f;
 

@@ -1,18 +1,18 @@
 // How one finger on the picture becomes the game's pointer and left button.
-#include "touch_gesture.h"
+#include "input/touch_gesture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Button = web::FingerGesture::Button;
+using Button = input::FingerGesture::Button;
 
 // The canvas shown at twice the picture's size: CSS pixels are half picture pixels.
 constexpr float kW = 1600, kH = 1200;
 
 TEST(WebTouch, WithNoPlanetPickedATouchIsTheButtonWhereTheFingerIs) {
-    web::FingerGesture g;
-    web::GamePointer p;
+    input::FingerGesture g;
+    input::GamePointer p;
     EXPECT_EQ(g.down(200, 300, kW, kH, 0, p), Button::Press);
     EXPECT_FLOAT_EQ(p.x(), 100);
     EXPECT_FLOAT_EQ(p.y(), 150);
@@ -26,8 +26,8 @@ TEST(WebTouch, WithNoPlanetPickedATouchIsTheButtonWhereTheFingerIs) {
 }
 
 TEST(WebTouch, WhileTheGameSteersAPlanetATouchDragsThePointerWithoutAJump) {
-    web::FingerGesture g;
-    web::GamePointer p;
+    input::FingerGesture g;
+    input::GamePointer p;
     ASSERT_EQ(g.down(200, 300, kW, kH, 0, p), Button::Press);
     p.set(500, 400);  // the game picked a planet under the finger
     g.setPointerDrag(true);
@@ -62,8 +62,8 @@ TEST(WebTouch, OnlyAShortStillTapLetsAPickedPlanetGo) {
         {"moved too far downwards", 100, 89, 100, Button::None},
     };
     for (const Case& c : cases) {
-        web::FingerGesture g;
-        web::GamePointer p;
+        input::FingerGesture g;
+        input::GamePointer p;
         g.setPointerDrag(true);
         ASSERT_EQ(g.down(100, 100, kW, kH, 0, p), Button::None) << c.what;
         EXPECT_EQ(g.up(c.liftX, c.liftY, kW, kH, c.liftMs, p), c.expect) << c.what;
@@ -72,8 +72,8 @@ TEST(WebTouch, OnlyAShortStillTapLetsAPickedPlanetGo) {
 }
 
 TEST(WebTouch, TheGameLettingGoEndsDraggingAndACancelLetsTheButtonGo) {
-    web::FingerGesture g;
-    web::GamePointer p;
+    input::FingerGesture g;
+    input::GamePointer p;
     ASSERT_EQ(g.down(100, 100, kW, kH, 0, p), Button::Press);
     p.set(500, 400);  // picked: the game's pointer is now far from the finger
     g.setPointerDrag(true);
@@ -107,8 +107,8 @@ TEST(WebTouch, AfterTheGameLetsGoTheNextTouchActsUnderTheFinger) {
         {"let go under a finger, a slow tap", true, 1000},
     };
     for (const Case& c : cases) {
-        web::FingerGesture g;
-        web::GamePointer p;
+        input::FingerGesture g;
+        input::GamePointer p;
         ASSERT_EQ(g.down(200, 300, kW, kH, 0, p), Button::Press) << c.what;
         p.set(400, 300);  // picked: the game puts the pointer on the planet's ellipse
         g.setPointerDrag(true);

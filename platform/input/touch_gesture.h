@@ -2,9 +2,9 @@
 // browser, so it is tested natively.
 #pragma once
 
-#include "input_map.h"
+#include "input/pointer.h"
 
-namespace web {
+namespace input {
 
 // With no planet picked, a touch is the left button, pressed where the finger lands and let
 // go where it lifts. While the game steers a picked planet with the pointer (it says so), a
@@ -40,4 +40,4 @@ private:
     double downMs_ = 0.0;
 };
 
-}  // namespace web
+}  // namespace input

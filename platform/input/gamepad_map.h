@@ -1,13 +1,14 @@
 // How a gamepad plays the game: its buttons become the game's keys and its left stick moves
 // the game's pointer. Both real engines read their pads into PadState (one layout for every
-// mapped pad) and hand them here once per frame; the keys and the pointer step that come out
-// join the mouse and keyboard's.
+// mapped pad) and hand them to the input room once per frame; the keys and the pointer step
+// that come out join the mouse and keyboard's.
 #pragma once
 
-#include <array>
 #include <span>
 
-namespace platform {
+#include "input/record.h"
+
+namespace input {
 
 // One pad as it stands this frame. Stick axes run from -1 to 1, right and down positive;
 // triggers from 0 (released) to 1.
@@ -51,7 +52,8 @@ public:
     void reset();
 
     // Whether the pads hold the game's key this frame (a Windows virtual-key code).
-    bool keyDown(int key) const;
+    bool keyDown(int key) const { return keys_.has(key); }
+    const KeySet& keys() const { return keys_; }
     // How far the pointer moves this frame, in picture pixels.
     float pointerStepX() const { return stepX_; }
     float pointerStepY() const { return stepY_; }
@@ -68,10 +70,10 @@ private:
         bool step(bool down, float dt);
     };
 
-    std::array<bool, 256> keys_{};
+    KeySet keys_;
     bool southBefore_ = false;
     Repeat up_, down_;
     float stepX_ = 0.0f, stepY_ = 0.0f;
 };
 
-}  // namespace platform
+}  // namespace input

@@ -1,11 +1,11 @@
-#include "common/gamepad_map.h"
+#include "input/gamepad_map.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine.h"
 
-namespace platform {
+namespace input {
 
 float GamepadMapping::speedAtTilt(float tilt) {
     if (!(tilt > kDeadZone)) return 0.0f;
@@ -55,19 +55,19 @@ void GamepadMapping::update(std::span<const PadState> pads, float dt) {
     const float y = axis(all.leftY);
     const float seconds = std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
 
-    keys_.fill(false);
+    keys_.clear();
     // A is one frame of Enter and the left button however long it is held, so a press that
     // ends one screen is not read again by the next.
     const bool southPressed = all.south && !southBefore_;
     southBefore_ = all.south;
-    keys_[KEY_ENTER] = southPressed;
-    keys_[KEY_LBUTTON] = southPressed;
-    keys_[KEY_ESCAPE] = all.east;
-    keys_[KEY_P] = all.start;
-    keys_[KEY_UP] = up_.step(all.dpadUp || y < -kHalfTilt, seconds);
-    keys_[KEY_DOWN] = down_.step(all.dpadDown || y > kHalfTilt, seconds);
-    keys_[KEY_EQUALS] = all.rightShoulder || all.rightTrigger > kHalfTilt;
-    keys_[KEY_MINUS] = all.leftShoulder || all.leftTrigger > kHalfTilt;
+    keys_.set(KEY_ENTER, southPressed);
+    keys_.set(KEY_LBUTTON, southPressed);
+    keys_.set(KEY_ESCAPE, all.east);
+    keys_.set(KEY_P, all.start);
+    keys_.set(KEY_UP, up_.step(all.dpadUp || y < -kHalfTilt, seconds));
+    keys_.set(KEY_DOWN, down_.step(all.dpadDown || y > kHalfTilt, seconds));
+    keys_.set(KEY_EQUALS, all.rightShoulder || all.rightTrigger > kHalfTilt);
+    keys_.set(KEY_MINUS, all.leftShoulder || all.leftTrigger > kHalfTilt);
 
     // The dead zone and the curve act on the tilt's length, so a diagonal moves as straight
     // as the stick points.
@@ -79,8 +79,4 @@ void GamepadMapping::update(std::span<const PadState> pads, float dt) {
 
 void GamepadMapping::reset() { *this = GamepadMapping{}; }
 
-bool GamepadMapping::keyDown(int key) const {
-    return key > 0 && key < static_cast<int>(keys_.size()) && keys_[static_cast<std::size_t>(key)];
-}
-
-}  // namespace platform
+}  // namespace input

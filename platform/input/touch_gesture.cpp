@@ -1,8 +1,8 @@
-#include "touch_gesture.h"
+#include "input/touch_gesture.h"
 
 #include <cmath>
 
-namespace web {
+namespace input {
 
 FingerGesture::Button FingerGesture::down(float x, float y, float shownWidth, float shownHeight, double ms,
                                           GamePointer& pointer) {
@@ -54,4 +54,4 @@ FingerGesture::Button FingerGesture::cancel() {
     return wasPressed ? Button::Release : Button::None;
 }
 
-}  // namespace web
+}  // namespace input
