@@ -17,8 +17,8 @@
 // | velkaro_sound_failed(...)   | page -> program| audio.cpp (its own decoder)    | an effect the browser could not decode          |
 // | velkaro_touch(...)          | page -> program| touch.cpp / touch.js           | a finger down, moved or lifted on the picture   |
 // | Module.velkaroAudioPool     | page -> program| audio.cpp / webapp.js          | audio elements unlocked by the play tap         |
-// | Module.velkaroGraphicsLost  | program -> page| renderer.cpp / lifecycle.js    | the GL context was lost: the cover says so      |
-// | Module.velkaroGraphicsBack  | program -> page| renderer.cpp / lifecycle.js    | the GL context is back                          |
+// | Module.velkaroGraphicsLost  | program -> page| js/renderer.js / lifecycle.js  | the GL context was lost: the cover says so      |
+// | Module.velkaroGraphicsBack  | program -> page| js/renderer.js / lifecycle.js  | the GL context is back                          |
 // | Module.velkaroScriptBuild   | page -> page   | build_id.js / webapp.js        | the build id of the program's script            |
 // | Module.velkaroSite          | page -> program| webapp.js                      | the build's parts and the music tracks' names   |
 // | Module.velkaroTracks        | page -> program| webapp.js / audio.cpp          | addresses of music tracks that have arrived     |
@@ -32,6 +32,7 @@
 
 #include "common/engine_settings.h"
 #include "core/log.h"
+#include "core/resources.h"
 #include "engine.h"
 
 namespace web {
@@ -91,6 +92,6 @@ void audioSuspend();
 void audioResume();
 
 // Files from the in-memory file system the page filled before the game started.
-bool readResource(const std::string& name, std::string& bytes);
+using core::readResource;
 
 }  // namespace web
