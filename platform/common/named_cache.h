@@ -60,6 +60,15 @@ public:
         return found != tried_.end() && found->second == dataFoldersVersion();
     }
 
+    // Whether loading `name` is settled without reading it: it failed before (`handle` 0,
+    // logged then) or it is loaded (`handle` its handle, with one more reference).
+    bool settled(const std::string& name, std::uint32_t& handle) {
+        handle = 0;
+        if (failed(name)) return true;
+        handle = take(name);
+        return handle != 0;
+    }
+
     // The object of a live handle, or null.
     T* get(std::uint32_t handle) {
         Entry* e = pool_.get(handle);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/vertex_batch.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "core/textures.h"
 #include "engine.h"
 #include "input/mouse.h"
 
@@ -53,16 +53,7 @@ void rendererShutdown();
 // Shows the last finished picture again (the window was uncovered or resized while no
 // frames run).
 void rendererPresentAgain();
-void texturesShutdown();
-// Draws any pending batch that uses the texture, before the texture goes.
-void rendererForget(HTexture texture);
-// A live texture's GL name; 0 for handle 0 or a stale handle.
-unsigned textureName(HTexture texture);
-// What the vertex batch needs to know of a live texture; false for handle 0 or a stale one.
-bool textureForBatch(HTexture texture, platform::BatchTexture& picture);
-// The texture is about to be drawn smaller than it is: makes its mipmaps if it was loaded
-// with them and they are not made yet. Changes which texture is bound.
-void textureDrawnSmaller(HTexture texture);
+using core::texturesShutdown;
 
 // Input: the window's events handed to the input room; a frame's presses end as the next
 // frame begins.

@@ -1,32 +1,26 @@
-// The renderer: an orthographic 800 x 600 picture, origin top-left. In a window of exactly
-// that size it is drawn straight into the window; otherwise into an offscreen picture that
-// is shown letterboxed, which costs a full-screen pass more. Quads and lines go through the
-// vertex batch both real engines share, which hands over one run per texture, blend mode
-// and primitive, each with the cheapest filtering and blending that give its pixels; the
-// runs stream through a ring in one vertex buffer.
+// The desktop's side of drawing (the drawing itself is the core's): an OpenGL 3.3 context
+// in the window. In a window of exactly the picture's size the picture is drawn straight
+// into it; otherwise into an offscreen picture that is shown letterboxed, which costs a
+// full-screen pass more. Runs stream through a ring in one vertex buffer.
 //
-// The frame's runs and clears are kept until the next frame begins, so a frame drawn
-// straight into the window can be drawn again into the offscreen picture: for a snapshot,
-// and to show the picture again while no frames run.
+// The core keeps the frame's runs until the next frame begins, so a frame drawn straight
+// into the window can be drawn again into the offscreen picture: for a snapshot, and to
+// show the picture again while no frames run.
+#include "core/renderer.h"
+
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "common/gl_programs.h"
+#include "common/vertex_batch.h"
 #include "core.h"
-#include "stats.h"
+#include "core/backend_renderer.h"
 
 namespace desktop {
 namespace {
 
-using platform::BatchRun;
-using platform::Filtering;
-using platform::Program;
-using platform::RunKind;
 using platform::VertexBatch;
 
 // The vertex buffer is a ring of segments of one full batch each. A segment is written again
@@ -42,32 +36,13 @@ constexpr std::size_t kFramesInFlight = 3;
 // hanging.
 constexpr GLuint64 kFenceWaitNanoseconds = 1000000000;
 
-// One step of a frame: a run of `count` vertices from `first` in the frame's vertices, or,
-// with no vertices, a clear.
-struct Step {
-    RunKind kind;
-    std::size_t first = 0;
-    std::size_t count = 0;
-    std::uint32_t clearColour = 0;
-};
-
-void drawRun(const BatchRun& run);
-
 struct Renderer {
-    bool started = false;
-    bool inScene = false;
     bool direct = false;      // the frame is drawn straight into the window
     bool lastDirect = false;  // so was the last finished one
-    platform::GlPrograms programs{logf};
-    float down = 1.0f;  // +1 draws rows top first into a window, -1 into the offscreen picture
-    platform::GlRunState runState;
-    platform::GlVertexArray vertexArray;
     GLuint framebuffer = 0;
     GLuint colourBuffer = 0;  // the offscreen picture's texture
     GLint pictureFilter = 0;  // its filtering as last shown
 
-    VertexBatch batch{drawRun, textureForBatch};
-    std::vector<Step> steps;  // the frame so far, while the batch keeps it whole
     std::size_t segment = 0;
     std::size_t segmentUsed = 0;                 // vertices written into the current segment
     std::uint64_t frame = 1;                     // counts the frames begun; 0 stands for none
@@ -76,9 +51,6 @@ struct Renderer {
         GLsync sync = nullptr;
         std::uint64_t frame = 0;
     } frameFences[kFramesInFlight];
-
-    FrameStats current;
-    FrameStats last;
 };
 
 Renderer& renderer() {
@@ -148,14 +120,6 @@ void fenceFrame(Renderer& r) {
     ++r.frame;
 }
 
-void clearTo(std::uint32_t colour) {
-    const auto channel = [colour](int shift) {
-        return static_cast<float>((colour >> shift) & 0xFFu) / 255.0f;
-    };
-    glClearColor(channel(16), channel(8), channel(0), channel(24));
-    glClear(GL_COLOR_BUFFER_BIT);
-}
-
 // Writes `count` vertices into the ring; `offset` is where the first one went.
 bool upload(Renderer& r, const Vertex* vertices, std::size_t count, GLint& offset) {
     if (r.segmentUsed + count > VertexBatch::kVertices) enterNextSegment(r);
@@ -173,57 +137,12 @@ bool upload(Renderer& r, const Vertex* vertices, std::size_t count, GLint& offse
     return true;
 }
 
-// Draws a run of the frame's vertices.
-void draw(Renderer& r, const RunKind& run, const Vertex* vertices, std::size_t count) {
-    // A texture freed since the run was kept draws as none.
-    RunKind kind = run;
-    const GLuint name = kind.textured ? textureName(kind.texture) : 0;
-    kind.textured = name != 0;
-    if (!r.programs.use(platform::programFor(kind), r.down)) return;
-    GLint offset = 0;
-    if (!upload(r, vertices, count, offset)) return;
-    if (kind.textured && kind.filtering == Filtering::Full) textureDrawnSmaller(kind.texture);
-    r.runState.apply(kind, name);
-    if (kind.primitive == platform::Primitive::Quads)
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT,
-                                 nullptr, offset);
-    else
-        glDrawArrays(GL_LINES, offset, static_cast<GLsizei>(count));
-    ++r.current.drawCalls;
-}
-
-// Keeps a step while the batch keeps the frame whole.
-void keep(Renderer& r, const Step& step) {
-    if (r.batch.frameKept())
-        r.steps.push_back(step);
-    else
-        r.steps.clear();
-}
-
-void drawRun(const BatchRun& run) {
-    Renderer& r = renderer();
-    keep(r, Step{run.kind, run.first, run.count, 0});
-    draw(r, run.kind, run.vertices, run.count);
-}
-
-void drawStep(Renderer& r, const Step& step) {
-    if (step.count == 0)
-        clearTo(step.clearColour);
-    else
-        draw(r, step.kind, r.batch.frameVertices() + step.first, step.count);
-}
-
 // Shows the offscreen picture letterboxed in the window's drawable: every pixel of it on a
 // HiDPI screen, where the drawable has more pixels than the window has coordinates.
 void presentPicture() {
     int width = kPictureWidth, height = kPictureHeight;
     SDL_GL_GetDrawableSize(window(), &width, &height);
     const PictureRect rect = pictureRect(width, height);
-    // GL counts rows from the bottom; the bars above and below are equal but for rounding.
-    const GLint x0 = rect.x;
-    const GLint y0 = height - rect.y - rect.height;
-    const GLint x1 = x0 + rect.width;
-    const GLint y1 = y0 + rect.height;
     // At a whole-number scale (1 to 1, or 2 to 1 on a HiDPI screen) each picture pixel
     // becomes a square of window pixels and stays sharp; other scales are smoothed.
     const bool whole = rect.width % kPictureWidth == 0 && rect.height % kPictureHeight == 0 &&
@@ -234,35 +153,17 @@ void presentPicture() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // The picture as one quad over the viewport of its rectangle, top row first as it holds
-    // its rows.
-    constexpr std::uint32_t white = 0xFFFFFFFF;
-    constexpr float w = kPictureWidth, h = kPictureHeight;
-    const Vertex corners[4] = {
-        {0, 0, 0, white, 0, 0}, {w, 0, 0, white, 1, 0}, {w, h, 0, white, 1, 1}, {0, h, 0, white, 0, 1}};
-    r.down = 1.0f;
-    GLint offset = 0;
-    if (r.programs.use(Program::Copy, r.down) && upload(r, corners, 4, offset)) {
-        glViewport(x0, y0, x1 - x0, y1 - y0);
-        glBindTexture(GL_TEXTURE_2D, r.colourBuffer);
-        glBindSampler(0, 0);
-        const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
-        if (r.pictureFilter != filter) {
-            r.pictureFilter = filter;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        }
-        r.runState.setBlending(false);
-        glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, offset);
+    // GL counts rows from the bottom; the bars above and below are equal but for rounding.
+    glViewport(rect.x, height - rect.y - rect.height, rect.width, rect.height);
+    glBindTexture(GL_TEXTURE_2D, r.colourBuffer);
+    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    if (r.pictureFilter != filter) {
+        r.pictureFilter = filter;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     }
+    core::drawPicture(r.colourBuffer);
     SDL_GL_SwapWindow(window());
-}
-
-void present(const Renderer& r) {
-    if (r.direct)
-        SDL_GL_SwapWindow(window());
-    else
-        presentPicture();
 }
 
 // The window is exactly the picture's size: the picture is drawn straight into it.
@@ -280,7 +181,6 @@ bool windowIsPictureSize() {
 bool beginDrawing(Renderer& r, bool direct) {
     if (!direct && !buildFramebuffer(r)) return false;
     r.direct = direct;
-    r.down = direct ? 1.0f : -1.0f;
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : r.framebuffer);
     glViewport(0, 0, kPictureWidth, kPictureHeight);
     return true;
@@ -289,8 +189,8 @@ bool beginDrawing(Renderer& r, bool direct) {
 // Draws the last finished frame again into the offscreen picture; false when it was not
 // kept whole.
 bool redrawIntoPicture(Renderer& r) {
-    if (!r.batch.frameKept() || !beginDrawing(r, false)) return false;
-    for (const Step& step : r.steps) drawStep(r, step);
+    if (!core::frameKept() || !beginDrawing(r, false)) return false;
+    core::redrawFrame(-1.0f);
     fenceFrame(r);
     r.lastDirect = false;
     return true;
@@ -299,112 +199,72 @@ bool redrawIntoPicture(Renderer& r) {
 }  // namespace
 
 bool rendererStartup() {
-    Renderer& r = renderer();
-    r = Renderer{};
+    renderer() = Renderer{};
     if (epoxy_gl_version() < 33) {
         logf("Renderer: OpenGL 3.3 is needed, the driver offers %d.%d", epoxy_gl_version() / 10,
              epoxy_gl_version() % 10);
         return false;
     }
-    // The program of textured quads, which every frame of the game draws, is built now: a
-    // driver that cannot run it ends the start here, with the reason in the log.
-    if (!r.programs.use(Program::TextureTimesColour, r.down)) {
-        rendererShutdown();
-        return false;
-    }
-    r.runState.build();
-    r.vertexArray.build(kRingVertices);
-    r.steps.reserve(256);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE0);
-    r.started = true;
-    return true;
+    return core::rendererStartup(kRingVertices);
 }
 
 void rendererShutdown() {
     Renderer& r = renderer();
     for (const Renderer::FrameFence& f : r.frameFences)
         if (f.sync) glDeleteSync(f.sync);
-    r.programs.release();
-    r.runState.release();
-    r.vertexArray.release();
     if (r.framebuffer) glDeleteFramebuffers(1, &r.framebuffer);
     if (r.colourBuffer) glDeleteTextures(1, &r.colourBuffer);
     r = Renderer{};
-}
-
-void rendererForget(HTexture texture) {
-    Renderer& r = renderer();
-    if (r.started) r.batch.forget(texture);
+    core::rendererShutdown();
 }
 
 void rendererPresentAgain() {
     Renderer& r = renderer();
-    if (!r.started || r.inScene) return;
+    if (!core::rendererStarted() || core::rendererInScene()) return;
     // A frame drawn straight into the window is drawn again into the offscreen picture, which
     // is then shown at the window's present size.
     if (r.lastDirect && !redrawIntoPicture(r)) return;
     if (buildFramebuffer(r)) presentPicture();
 }
 
-FrameStats lastFrameStats() { return renderer().last; }
-
 }  // namespace desktop
 
-using desktop::renderer;
-
-bool Engine::Gfx_BeginScene(std::uint32_t target) {
-    desktop::Renderer& r = renderer();
-    if (!platform::mayBeginScene(r.started, r.inScene, target, desktop::logf)) return false;
-    if (!desktop::beginDrawing(r, desktop::windowIsPictureSize())) return false;
-    r.inScene = true;
-    r.current = desktop::FrameStats{};
-    r.steps.clear();
-    r.batch.beginFrame();
+bool backend::beginFrame(float& down) {
+    const bool direct = desktop::windowIsPictureSize();
+    if (!desktop::beginDrawing(desktop::renderer(), direct)) return false;
+    down = direct ? 1.0f : -1.0f;
     return true;
 }
 
-void Engine::Gfx_EndScene() {
-    desktop::Renderer& r = renderer();
-    if (!r.inScene) return;
-    r.batch.flush();
-    desktop::present(r);
+void backend::endFrame() {
+    desktop::Renderer& r = desktop::renderer();
+    if (r.direct)
+        SDL_GL_SwapWindow(desktop::window());
+    else
+        desktop::presentPicture();
     desktop::fenceFrame(r);
-    r.last = r.current;
     r.lastDirect = r.direct;
-    r.inScene = false;
 }
 
-void Engine::Gfx_Clear(std::uint32_t color) {
-    desktop::Renderer& r = renderer();
-    if (!r.inScene) return;
-    r.batch.flush();
-    desktop::keep(r, desktop::Step{{}, 0, 0, color});
-    desktop::clearTo(color);
-}
-
-void Engine::Gfx_RenderQuad(const Quad* quad) {
-    desktop::Renderer& r = renderer();
-    if (!r.inScene || !quad) return;
-    if (r.batch.addQuad(*quad)) ++r.current.quads;
-}
-
-void Engine::Gfx_RenderLine(float x1, float y1, float x2, float y2, std::uint32_t color, float z) {
-    desktop::Renderer& r = renderer();
-    if (!r.inScene) return;
-    r.batch.addLine(x1, y1, x2, y2, color, z);
-    ++r.current.lines;
+bool backend::drawVertices(platform::Primitive primitive, const Vertex* vertices, std::size_t count) {
+    GLint offset = 0;
+    if (!desktop::upload(desktop::renderer(), vertices, count, offset)) return false;
+    if (primitive == platform::Primitive::Quads)
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT,
+                                 nullptr, offset);
+    else
+        glDrawArrays(GL_LINES, offset, static_cast<GLsizei>(count));
+    return true;
 }
 
 bool Engine::System_Snapshot(const char* pngPath) {
-    desktop::Renderer& r = renderer();
+    desktop::Renderer& r = desktop::renderer();
     if (!pngPath) return false;
-    if (!r.started) {
+    if (!core::rendererStarted()) {
         desktop::logf("System_Snapshot: the engine is not initiated");
         return false;
     }
-    if (r.inScene) {
+    if (core::rendererInScene()) {
         desktop::logf("System_Snapshot: not while a scene is being drawn");
         return false;
     }

@@ -5,8 +5,6 @@
 #include <physfs.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,7 +13,7 @@
 
 #include "common/engine_io.h"
 #include "core.h"
-#include "engine.h"
+#include "core/backend_resources.h"
 #include "subsystems.h"
 
 namespace desktop {
@@ -32,14 +30,6 @@ bool ensureFileSystem() {
     if (PHYSFS_init(nullptr)) return true;
     logf("Can't start the pack reader: %s", physfsError());
     return false;
-}
-
-// The name as the packs and the file system spell it: '\' separates folders.
-std::string normalise(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return out;
 }
 
 std::filesystem::path executableFolder() {
@@ -171,16 +161,6 @@ void resourcesShutdown() {
     platform::dataFoldersChanged();
 }
 
-bool readResource(const std::string& name, std::string& bytes) {
-    const std::string path = normalise(name);
-    if (!platform::staysInsideDataFolders(path)) return false;
-    if (readFromPacks(path, bytes)) return true;
-    if (platform::readPlainFile(path, bytes, logf)) return true;
-    for (const std::filesystem::path& folder : fallbackFolders())
-        if (platform::readPlainFile(folder / path, bytes, logf)) return true;
-    return false;
-}
-
 bool mountPackMemory(const std::string& name, const void* bytes, std::size_t size) {
     if (!ensureFileSystem() || name.empty() || !bytes || size == 0) return false;
     PHYSFS_Io* io = newMemoryIo(std::make_shared<const std::string>(static_cast<const char*>(bytes), size));
@@ -225,14 +205,18 @@ std::vector<std::string> packFileNames() {
 
 }  // namespace desktop
 
-bool Engine::Resource_AttachPack(const char* filename, const char* password) {
-    if (!filename || !*filename) return false;
-    if (password) {
-        desktop::logf("Pack %s: passwords are not supported", filename);
-        return false;
-    }
+bool backend::readFile(const std::string& path, std::string& bytes) {
+    using desktop::logf;
+    if (desktop::readFromPacks(path, bytes)) return true;
+    if (platform::readPlainFile(path, bytes, logf)) return true;
+    for (const std::filesystem::path& folder : desktop::fallbackFolders())
+        if (platform::readPlainFile(folder / path, bytes, logf)) return true;
+    return false;
+}
+
+bool backend::attachPack(const std::string& path) {
     if (!desktop::ensureFileSystem()) return false;
-    const std::filesystem::path name = desktop::normalise(filename);
+    const std::filesystem::path name = path;
     std::filesystem::path found;
     std::error_code error;
     if (std::filesystem::is_regular_file(name, error)) {
@@ -245,7 +229,7 @@ bool Engine::Resource_AttachPack(const char* filename, const char* password) {
             }
     }
     if (found.empty()) {
-        desktop::logf("Pack %s not found", filename);
+        desktop::logf("Pack %s not found", path.c_str());
         return false;
     }
     // Appended: packs attached earlier are searched first.
@@ -256,18 +240,3 @@ bool Engine::Resource_AttachPack(const char* filename, const char* password) {
     platform::dataFoldersChanged();
     return true;
 }
-
-void* Engine::Resource_Load(const char* filename, std::uint32_t* size) {
-    if (size) *size = 0;
-    if (!filename) return nullptr;
-    std::string bytes;
-    if (!desktop::readResource(filename, bytes)) {
-        desktop::logf("Can't find %s", filename);
-        return nullptr;
-    }
-    void* block = platform::resourceBlock(bytes, size);
-    if (!block) desktop::logf("Out of memory loading %s", filename);
-    return block;
-}
-
-void Engine::Resource_Free(void* resource) { std::free(resource); }

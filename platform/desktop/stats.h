@@ -1,17 +1,12 @@
-// Read-only figures of the desktop renderer, for engine tests and benchmarks.
+// Read-only figures of the desktop renderer, for engine tests and benchmarks: the core's,
+// which does the drawing.
 #pragma once
 
-#include <cstdint>
+#include "core/renderer.h"
 
 namespace desktop {
 
-struct FrameStats {
-    std::uint32_t drawCalls = 0;
-    std::uint32_t quads = 0;
-    std::uint32_t lines = 0;
-};
-
-// What the last finished frame (up to its Gfx_EndScene) drew.
-FrameStats lastFrameStats();
+using core::FrameStats;
+using core::lastFrameStats;
 
 }  // namespace desktop

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/audio.h"
+#include "core/resources.h"
 
 namespace desktop {
 
@@ -16,7 +17,7 @@ namespace desktop {
 void resourcesStartup();
 void resourcesShutdown();
 // Reads a whole file the way Resource_Load does; false when missing.
-bool readResource(const std::string& name, std::string& bytes);
+using core::readResource;
 // A pack held in memory (the bytes are copied), mounted under `name` and searched after the
 // attached packs; false when it is not a readable archive. With packFileNames and
 // unmountPack this lets the pack reader be fed arbitrary bytes.

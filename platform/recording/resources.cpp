@@ -1,10 +1,12 @@
 // The recording engine's files and textures: fixtures or real files, pictures measured but
-// never uploaded.
+// never uploaded. Names are filed as the real engines file them, but the textures are its
+// own table: its handles count up from 1 across every kind of object, and tests compare the
+// recorded calls that show them.
 #include <stb/stb_image.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "common/engine_io.h"
 #include "state.h"
 
 using namespace recording;
@@ -24,12 +26,11 @@ void* Engine::Resource_Load(const char* filename, std::uint32_t* size) {
     if (!filename) return nullptr;
     std::vector<std::uint8_t> bytes;
     if (!readFile(filename, bytes)) return nullptr;
+    // The block as the real engines hand it over, with its NUL after the bytes.
+    void* block = platform::resourceBlock(std::string(bytes.begin(), bytes.end()), size);
+    if (!block) return nullptr;
     ++s.fileReads;
     ++s.liveBlocks;
-    auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.size() + 1));
-    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-    block[bytes.size()] = 0;
-    if (size) *size = static_cast<std::uint32_t>(bytes.size());
     return block;
 }
 

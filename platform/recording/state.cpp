@@ -1,7 +1,6 @@
 // The recording engine's state and the helpers that record calls and read files.
 #include "state.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -12,11 +11,6 @@ namespace recording {
 State& state() {
     static State s;
     return s;
-}
-
-std::string normalise(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
 }
 
 std::string formatCall(const char* format, ...) {

@@ -7,9 +7,11 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/engine_random.h"
+#include "common/named_cache.h"
 #include "input/record.h"
 #include "recording.h"
 
@@ -73,7 +75,8 @@ struct State {
 };
 
 State& state();
-std::string normalise(std::string name);
+// File names as the real engines file them: '\' separates folders like '/'.
+inline std::string normalise(std::string name) { return platform::normaliseName(std::move(name)); }
 
 // Formats one line of the engine call record, printf-style.
 std::string formatCall(const char* format, ...) __attribute__((format(printf, 1, 2)));

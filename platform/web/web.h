@@ -20,8 +20,8 @@
 // | velkaro_touch(...)            | page -> program | touch.cpp / touch.js                 | a finger down, moved or lifted on the picture    |
 // | Module.velkaroAudioPool       | page -> program | audio_music.js / webapp.js           | audio elements unlocked by the play tap          |
 // | Module.velkaroCannotDraw      | program -> page | renderer.cpp / lifecycle.js          | no WebGL 2: the cover says the game cannot draw  |
-// | Module.velkaroGraphicsLost    | program -> page | renderer.cpp / lifecycle.js          | the GL context was lost: the cover says so       |
-// | Module.velkaroGraphicsBack    | program -> page | renderer.cpp / lifecycle.js          | the GL context is back                           |
+// | Module.velkaroGraphicsLost    | program -> page | js/renderer.js / lifecycle.js        | the GL context was lost: the cover says so       |
+// | Module.velkaroGraphicsBack    | program -> page | js/renderer.js / lifecycle.js        | the GL context is back                           |
 // | Module.velkaroScriptBuild     | page -> page    | build_id.js / webapp.js              | the build id of the program's script             |
 // | Module.velkaroSite            | page -> program | webapp.js / js/audio_*.js            | the build's parts and the music tracks' names    |
 // | Module.velkaroTracks          | page -> program | webapp.js / audio_music.js           | addresses of music tracks that have arrived      |
@@ -37,6 +37,7 @@
 #include "core/audio.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "core/resources.h"
 #include "engine.h"
 
 namespace web {
@@ -95,6 +96,6 @@ using core::audioStartup;
 using core::audioSuspend;
 
 // Files from the in-memory file system the page filled before the game started.
-bool readResource(const std::string& name, std::string& bytes);
+using core::readResource;
 
 }  // namespace web

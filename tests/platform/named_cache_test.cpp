@@ -95,6 +95,28 @@ TEST(NamedCache, ANameThatFailedIsRememberedUntilTheDataFoldersChange) {
     EXPECT_FALSE(cache.failed("Gone.png")) << "forgotten when the engine shuts down";
 }
 
+// settled() is the loader's first question: answered without reading the file when the name
+// failed before or is loaded; otherwise the loader reads it.
+TEST(NamedCache, SettledAnswersForAFailedOrLoadedNameOnly) {
+    platform::NamedCache<Picture> cache;
+    std::uint32_t handle = 99;
+    EXPECT_FALSE(cache.settled("Sun.png", handle)) << "never tried: the loader reads it";
+    EXPECT_EQ(handle, 0u);
+    // Not stored: that load failed, and the next loader gives up at once.
+    EXPECT_TRUE(cache.settled("Sun.png", handle));
+    EXPECT_EQ(handle, 0u);
+
+    EXPECT_FALSE(cache.settled("Moon.png", handle));
+    const std::uint32_t moon = cache.add(Picture{1}, "Moon.png");
+    EXPECT_TRUE(cache.settled("Moon.png", handle));
+    EXPECT_EQ(handle, moon);
+    EXPECT_FALSE(cache.release(moon, [](Picture&) {})) << "settled() counted one more reference";
+    EXPECT_TRUE(cache.release(moon, [](Picture&) {}));
+
+    platform::dataFoldersChanged();
+    EXPECT_FALSE(cache.settled("Sun.png", handle)) << "a pack attached since may hold it";
+}
+
 TEST(NamedCache, BackslashesSeparateFoldersLikeSlashes) {
     struct Case {
         const char* name;
