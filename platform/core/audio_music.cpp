@@ -27,7 +27,7 @@ void streamFailed(std::uint32_t stream) {
     Stream* s = audio().streams.get(stream);
     if (!s || s->state != SoundState::Pending) return;
     s->state = SoundState::Failed;
-    logf("Music %s could not be downloaded; it stays silent", s->name.c_str());
+    logf("Music %s could not be downloaded; it stays silent", platform::normaliseName(s->name).c_str());
 }
 
 }  // namespace core
