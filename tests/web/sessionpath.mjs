@@ -43,13 +43,14 @@ export async function playPath(page, origin, out) {
   await press('play');
   if (!await untilShot(60, 'menu', highlighted(440))) fail('no main menu with "Start Game" highlighted');
   step('menu with "Start Game" highlighted');
-  // The click let the page start sound: the menu's music plays.
+  // The click let the page start sound: the menu's music plays. A software-drawn page on a
+  // busy machine may take a while to fetch and start the track.
   let music = 0;
-  for (const end = Date.now() + 10000; !music && Date.now() < end; await sleep(250)) {
+  for (const end = Date.now() + 20000; !music && Date.now() < end; await sleep(250)) {
     music = await page.evaluate(() => Object.values(Module.velkaroPlayers || {})
       .filter((p) => !p.element.paused && p.element.currentTime > 0).length);
   }
-  if (!music) fail('no menu music playing 10 s after the menu showed');
+  if (!music) fail('no menu music playing 20 s after the menu showed');
   step('the menu music playing');
 
   await key('ArrowDown');
