@@ -2,9 +2,13 @@
 // offscreen: the scripted game (menu, picks, orbits reshaped, the wheel, a pause,
 // explosions) fed as SDL events and played twice gives the same state at every game minute.
 // The frame time is the script's, not the measured one: what is fed in must be what repeats.
+// The recording engine, fed the same script, must give the same hashes: the game does not
+// play differently on the engine the unit tests use.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <vector>
 
 #include "../../common/scripted_game.h"
@@ -113,12 +117,24 @@ std::vector<std::uint64_t> play() {
     return s.minutes;
 }
 
-TEST(DesktopDeterminism, TheSameInputPlaysTheSameGameTwice) {
+// The hashes scripted_minutes prints: the same script on the recording engine.
+std::vector<std::uint64_t> minutesOnRecording() {
+    std::vector<std::uint64_t> minutes;
+    std::FILE* out = popen(VELKARO_SCRIPTED_MINUTES, "r");
+    if (!out) return minutes;
+    std::uint64_t minute = 0;
+    while (std::fscanf(out, "%" SCNx64, &minute) == 1) minutes.push_back(minute);
+    EXPECT_EQ(pclose(out), 0);
+    return minutes;
+}
+
+TEST(DesktopDeterminism, TheSameInputPlaysTheSameGameTwiceAndAsOnTheRecordingEngine) {
     const std::vector<std::uint64_t> first = play();
     const std::vector<std::uint64_t> second = play();
     ASSERT_EQ(first.size(), static_cast<std::size_t>(scripted::kMinutes));
     EXPECT_EQ(first, second);
     for (std::size_t i = 1; i < first.size(); ++i) EXPECT_NE(first[i], first[i - 1]);
+    EXPECT_EQ(minutesOnRecording(), first);
 }
 
 }  // namespace
