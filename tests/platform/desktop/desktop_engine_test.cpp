@@ -938,13 +938,18 @@ void pushKey(SDL_Scancode code, bool down) {
     SDL_PushEvent(&e);
 }
 
-void pushButton(Uint8 button, bool down, int x, int y) {
+SDL_Event buttonEvent(Uint8 button, bool down, int x, int y) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = button;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = x;
     e.button.y = y;
+    return e;
+}
+
+void pushButton(Uint8 button, bool down, int x, int y) {
+    SDL_Event e = buttonEvent(button, down, x, y);
     SDL_PushEvent(&e);
 }
 
@@ -1294,6 +1299,39 @@ TEST_F(DesktopEngine, PressesWhileAwayAreNotTheGames) {
     pushKey(SDL_SCANCODE_RETURN, true);
     runOneFrame([&] { enter = engine->Input_GetKeyState(KEY_ENTER); });
     EXPECT_TRUE(enter);
+}
+
+// The click that brings the window back to the front is not the game's, whether its press
+// comes before the focus or after it (a click-to-focus window manager on X11 gives the focus
+// first, then hands the press on). The player's next click is the game's.
+TEST_F(DesktopEngine, TheClickThatBringsTheWindowBackIsNotTheGames) {
+    struct Case {
+        const char* what;
+        bool pressWhileAway;
+    };
+    for (const Case& c :
+         {Case{"the press, then the focus", true}, Case{"the focus, then the press", false}}) {
+        away::Trip trip;
+        if (c.pressWhileAway) {
+            trip.whileAway = [] { pushButton(SDL_BUTTON_LEFT, true, 50, 60); };
+            trip.withReturn = {buttonEvent(SDL_BUTTON_LEFT, false, 50, 60)};
+        } else {
+            trip.withReturn = {buttonEvent(SDL_BUTTON_LEFT, true, 50, 60),
+                               buttonEvent(SDL_BUTTON_LEFT, false, 50, 60)};
+        }
+        bool left = true;
+        trip.firstFrameBack = [&] { left = engine->Input_GetKeyState(KEY_LBUTTON); };
+        ASSERT_TRUE(away::takeTrip(engine, trip).cameBack) << c.what;
+        EXPECT_FALSE(left) << c.what;
+
+        engine->System_SetState(STATE_FRAMEFUNC, frameThunk);
+        engine->System_SetState(STATE_RENDERFUNC, renderThunk);
+        pushButton(SDL_BUTTON_LEFT, true, 70, 80);
+        runOneFrame([&] { left = engine->Input_GetKeyState(KEY_LBUTTON); });
+        EXPECT_TRUE(left) << c.what << ": the click after it is the game's";
+        pushButton(SDL_BUTTON_LEFT, false, 70, 80);
+        runOneFrame([] {});
+    }
 }
 
 TEST_F(DesktopEngine, ClosingTheWindowWhileAwayEndsTheLoop) {
