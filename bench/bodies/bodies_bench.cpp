@@ -51,6 +51,9 @@ void addGeneration(Body& parent, float orbit, int generationsLeft) {
 struct SolarSystem {
     SolarSystem() {
         rec::reset();
+        // The game's engine, initiated before the first body loads its pictures.
+        engine = engineCreate(ENGINE_VERSION);
+        engine->System_Initiate();
         platform::srand(1);
         rec::addTexture("particles.png", 64, 64);
         rec::addTexture("Texture\\Planet.png", 256, 64);
@@ -67,7 +70,12 @@ struct SolarSystem {
             rec::clearRecords();
         }
     }
+    ~SolarSystem() {
+        sun.reset();
+        engine->Release();
+    }
     void update() { sun->update(*sun, 0.0f, 0.01f); }
+    Engine* engine = nullptr;
     std::unique_ptr<Body> sun;
 };
 

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rec::addTexture("Font/other.png", 64, 32);
     rec::addFile("Font\\fuzz.fnt", std::vector<std::uint8_t>(data, data + size));
     Engine* engine = engineCreate(ENGINE_VERSION);
+    engine->System_Initiate();
     {
         BitmapFont font("Font\\fuzz.fnt");
         char text[256];

@@ -13,9 +13,23 @@
 namespace desktop {
 namespace {
 
+// The click that brings the window back to the front. Its press arrives while the window
+// is away, or, from a click-to-focus window manager on X11, just after the focus comes back.
+struct FocusClick {
+    bool lost = false;              // the focus went to another window
+    bool pressedWhileAway = false;  // since then, a press reached the window before the focus did
+    bool expected = false;          // the focus is back and the click that brought it is still to come
+    Uint32 focusAt = 0;             // when the focus came back (SDL ticks)
+};
+
+// A window manager replays the click as soon as it has given the focus; a press later than
+// this after the return is the player's own.
+constexpr Uint32 kFocusClickMilliseconds = 250;
+
 struct Lifetime {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    FocusClick focusClick;
 };
 
 // The smallest window the player can make: the picture stays readable.
@@ -69,13 +83,36 @@ bool isPress(const SDL_Event& event) {
     return event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL;
 }
 
+// Whether a mouse press that reaches the active window is the click that brought it back.
+// Follows the focus as it goes and comes back.
+bool isFocusClick(const SDL_Event& event, bool active) {
+    FocusClick& f = life().focusClick;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        f = FocusClick{};
+        f.lost = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+               f.lost) {
+        f.expected = !f.pressedWhileAway;
+        f.focusAt = event.window.timestamp;
+        f.lost = false;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN && !active) {
+        if (f.lost) f.pressedWhileAway = true;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN && f.expected) {
+        f.expected = false;
+        return event.button.timestamp - f.focusAt <= kFocusClickMilliseconds;
+    }
+    return false;
+}
+
 // Hands one event to the window and the input; false when the window is closed. Presses
 // while the player is away (the click that brings the window back, the wheel turned over
-// it) are not the game's.
+// it) are not the game's, and neither is the click that brought the window back when its
+// press comes after the focus.
 bool dispatch(const SDL_Event& event) {
     if (event.type == SDL_QUIT) return false;
     if (windowHandleEvent(event)) return true;
     const bool active = windowActive();
+    if (isFocusClick(event, active)) return true;
     if (active || !isPress(event)) inputHandleEvent(event);
     // Nothing draws while the player is away, so an uncovered window shows the last picture.
     if (!active && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
@@ -127,6 +164,7 @@ void engineClosed() {
 
 bool initiate() {
     Lifetime& l = life();
+    l.focusClick = FocusClick{};
     giveBackFreedMemory();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logf("Cannot open a window: no display (%s)", SDL_GetError());

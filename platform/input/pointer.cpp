@@ -42,10 +42,14 @@ void GamePointer::move(float x, float y, float shownWidth, float shownHeight) {
     if (usable(x, y, shownWidth, shownHeight)) moveTo(canvasToPicture(x, y, shownWidth, shownHeight));
 }
 
+float GamePointer::x() const { return std::round(x_); }
+
+float GamePointer::y() const { return std::round(y_); }
+
 void GamePointer::set(float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
-    x_ = std::clamp(x, 0.0f, kWidth);
-    y_ = std::clamp(y, 0.0f, kHeight);
+    x_ = std::round(std::clamp(x, 0.0f, kWidth));
+    y_ = std::round(std::clamp(y, 0.0f, kHeight));
     offsetX_ = x_ - realX_;
     offsetY_ = y_ - realY_;
 }

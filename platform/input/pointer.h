@@ -2,6 +2,12 @@
 // the mouse is, a pad's stick moves it on from where it is, and a mouse that stays still
 // (a click, an event that reports the same place again) never takes it back. On every build
 // alike, so a player who takes turns between devices sees one pointer behave one way.
+//
+// The game reads it as a whole picture pixel, as a screen's pointer is: its rules compare
+// the pointer with the whole pixel of the frame before, and a picture shown at another scale
+// (full screen, a browser window, a phone) would otherwise hand it fractions that never stand
+// still. Inside, the pointer keeps the fraction, so that a pad's or a finger's slow motion adds
+// up instead of being lost at each step.
 #pragma once
 
 #include "input/mouse.h"
@@ -19,7 +25,7 @@ public:
     void moveTo(PicturePoint real);
     // A pointer event at (x, y) CSS pixels inside a canvas shown at width x height.
     void move(float x, float y, float shownWidth, float shownHeight);
-    // The game sets the position (picture pixels).
+    // The game sets the position (picture pixels): it lands on the nearest whole pixel.
     void set(float x, float y);
     // The system's own pointer was moved where the game set this one: no offset to carry.
     void followedBySystemPointer();
@@ -32,8 +38,9 @@ public:
     // motion from here moves it.
     void anchor(float x, float y, float shownWidth, float shownHeight);
 
-    float x() const { return x_; }
-    float y() const { return y_; }
+    // Where the game sees the pointer: the whole picture pixel nearest to it.
+    float x() const;
+    float y() const;
 
 private:
     float x_ = 0.0f, y_ = 0.0f;

@@ -97,8 +97,9 @@ void setRealFiles(bool enabled) { state().realFiles = enabled; }
 
 void setKey(int key, bool down) { state().input.held.set(key, down); }
 void setMouse(float x, float y) {
-    state().input.pointerX = x;
-    state().input.pointerY = y;
+    // Held to the picture, as a window maps its mouse.
+    state().pointer.moveTo({std::clamp(x, 0.0f, static_cast<float>(input::kPictureWidth)),
+                            std::clamp(y, 0.0f, static_cast<float>(input::kPictureHeight))});
 }
 void setWheel(int notches) { state().input.wheel = notches; }
 

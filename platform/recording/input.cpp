@@ -1,5 +1,5 @@
-// The recording engine's input: the game reads the scripted record as the real engines'
-// input room hands theirs.
+// The recording engine's input: the game reads the scripted keys and wheel as the real
+// engines' input room hands theirs, and the pointer through the room's own pointer.
 #include "state.h"
 
 using namespace recording;
@@ -7,14 +7,15 @@ using namespace recording;
 bool Engine::Input_GetKeyState(int key) { return state().input.keyDown(key); }
 
 void Engine::Input_GetMousePos(float* x, float* y) {
-    if (x) *x = state().input.pointerX;
-    if (y) *y = state().input.pointerY;
+    if (x) *x = state().pointer.x();
+    if (y) *y = state().pointer.y();
 }
 
+// The desktop's system pointer follows where the game sets its own.
 void Engine::Input_SetMousePos(float x, float y) {
     record("Input_SetMousePos(%g, %g)", static_cast<double>(x), static_cast<double>(y));
-    state().input.pointerX = x;
-    state().input.pointerY = y;
+    state().pointer.set(x, y);
+    state().pointer.followedBySystemPointer();
 }
 
 void Engine::Input_SetPointerDrag(bool steering) { record("Input_SetPointerDrag(%d)", steering ? 1 : 0); }

@@ -91,7 +91,7 @@ void forgetStoppedChannels();
 int liveResourceBlocks();  // Resource_Load blocks not yet freed
 std::vector<std::string> packs();
 
-// Fixtures.
+// Fixtures. Textures load only while the engine is initiated, as on the real engines.
 void addFile(const std::string& name, std::vector<std::uint8_t> bytes);  // '\' or '/' both fine
 void addTexture(const std::string& name, int width, int height);         // a picture of that size
 void addSound(const std::string& name);                                  // an effect or stream that loads
@@ -101,13 +101,17 @@ void setInitiateResult(bool ok);
 void setRealFiles(bool enabled);
 
 // Scripted input. Key states stay until changed; the wheel value is returned by every
-// Input_GetMouseWheel until changed (setWheel(0) clears it).
+// Input_GetMouseWheel until changed (setWheel(0) clears it). The mouse is at a point of the
+// picture (held to it), which the game reads as the nearest whole pixel, as on the real
+// engines; a mouse set again where it already was leaves a pointer the game set in place.
 void setKey(int key, bool down);
 void setMouse(float x, float y);
 void setWheel(int notches);
 
-// Frame times returned by Timer_GetDelta, in order, capped at 0.25 s as the real engines
-// cap a stall; when the queue is empty the last value given (initially 0.01) repeats.
+// The lengths of the frames System_Start runs, one a frame, in order; when the queue is empty
+// the last value given (initially 0.01) repeats. They run the core's frame clock: in each
+// frame Timer_GetDelta gives that frame's time, capped at 0.25 s as the real engines cap a
+// stall, and Timer_GetTime the seconds since the engine was reset.
 void queueFrameTimes(const std::vector<float>& times);
 void setFrameTime(float dt);
 // Values returned by Random_Float, in order; when the queue is empty the engine's own

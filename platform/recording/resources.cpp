@@ -43,6 +43,12 @@ void Engine::Resource_Free(void* resource) {
 HTexture Engine::Texture_Load(const char* filename, std::uint32_t size, bool mipmap) {
     State& s = state();
     HTexture result = 0;
+    // As on the real engines, a texture needs the renderer that System_Initiate starts.
+    if (filename && !s.initiated) {
+        if (s.recording) s.logs.emplace_back("Texture_Load: the engine is not initiated");
+        record("Texture_Load(%s, %u, %d) = 0", size != 0 ? "<memory>" : filename, size, mipmap ? 1 : 0);
+        return 0;
+    }
     if (filename && size != 0) {
         int w = 0, h = 0, n = 0;
         if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(filename), static_cast<int>(size), &w, &h,

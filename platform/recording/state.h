@@ -12,6 +12,8 @@
 
 #include "common/engine_random.h"
 #include "common/named_cache.h"
+#include "core/frame_clock.h"
+#include "input/pointer.h"
 #include "input/record.h"
 #include "recording.h"
 
@@ -60,12 +62,17 @@ struct State {
     std::map<std::uint32_t, SoundEntry> soundObjects;  // effects and streams
     std::map<HChannel, rec::ChannelState> channels;
 
-    // The scripted input, in the record the real engines hand the game: keys stay held
-    // and the wheel stays turned until the test changes them.
+    // The scripted keys and wheel, in the record the real engines hand the game: keys stay
+    // held and the wheel stays turned until the test changes them. The pointer is the input
+    // room's own, so the game reads it as on the real engines: in whole pixels, held to the
+    // picture.
     input::InputRecord input;
+    input::GamePointer pointer;
+    // Scripted frame lengths, played on the core's frame clock: one frame time a frame.
     std::deque<float> frameTimes;
     float frameTime = 0.01f;
-    float time = 0.0f;
+    double clockSeconds = 0.0;
+    core::FrameClock clock;
     std::deque<float> randomFloats;
     platform::EngineRandom random;
     long maxFrames = 100000;

@@ -1,9 +1,10 @@
 // The recording engine's lifetime, states, log, frame times and random numbers: answered
-// from the scripted state, every call recorded.
+// from the scripted state, every call recorded. The scripted frame lengths run the core's
+// frame clock, so the game reads its frame time as on the real engines: one value a frame,
+// a stall capped.
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/frame_time.h"
 #include "state.h"
 
 using namespace recording;
@@ -46,6 +47,12 @@ bool Engine::System_Start() {
     recordPlain("System_Start");
     if (!s.initiated || !s.frameFunc) return false;
     for (s.framesRun = 0; s.framesRun < s.maxFrames;) {
+        if (!s.frameTimes.empty()) {
+            s.frameTime = s.frameTimes.front();
+            s.frameTimes.pop_front();
+        }
+        s.clockSeconds += static_cast<double>(s.frameTime);
+        s.clock.beginFrame(s.clockSeconds);
         if (s.frameHook) s.frameHook(s.framesRun, s.frameHookUser);
         const bool quit = s.frameFunc();
         if (s.renderFunc && !quit) s.renderFunc();
@@ -90,20 +97,11 @@ void Engine::System_Log(const char* format, ...) {
 
 bool Engine::System_Snapshot(const char*) { return false; }
 
-float Engine::Timer_GetTime() { return state().time; }
+float Engine::Timer_GetTime() { return static_cast<float>(state().clock.sinceStart(state().clockSeconds)); }
 
-float Engine::Timer_GetDelta() {
-    State& s = state();
-    if (!s.frameTimes.empty()) {
-        s.frameTime = s.frameTimes.front();
-        s.frameTimes.pop_front();
-    }
-    s.time += s.frameTime;
-    // Handed over as the real engines do: a scripted stall is capped like a measured one.
-    return platform::gameFrameTime(s.frameTime);
-}
+float Engine::Timer_GetDelta() { return state().clock.delta(); }
 
-int Engine::Timer_GetFPS() { return state().frameTime > 0 ? static_cast<int>(1.0f / state().frameTime) : 0; }
+int Engine::Timer_GetFPS() { return state().clock.fps(); }
 
 void Engine::Random_Seed(int seed) { state().random.seed(static_cast<std::uint32_t>(seed)); }
 

@@ -57,11 +57,15 @@ inline void addFixtures() {
 
 class BodyTest : public ::testing::Test {
 protected:
+    // The game's engine, initiated before any body loads its pictures, held for the test.
     void SetUp() override {
         rec::reset();
+        engine = engineCreate(ENGINE_VERSION);
+        engine->System_Initiate();
         platform::srand(20261211);
         addFixtures();
     }
+    void TearDown() override { engine->Release(); }
 
     static std::unique_ptr<Body> makeSun() {
         auto sun = std::make_unique<Body>();
@@ -87,6 +91,8 @@ protected:
         child.y = y;
         return child;
     }
+
+    Engine* engine = nullptr;
 };
 
 }  // namespace bodytest

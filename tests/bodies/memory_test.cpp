@@ -170,6 +170,9 @@ std::vector<std::uint8_t> pngHeader(std::uint32_t w, std::uint32_t h) {
 
 TEST(BodyFiles, OnlyTheFirstPlanetReadsFiles) {
     rec::reset();
+    // The game's engine, initiated before the first body loads its pictures.
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    engine->System_Initiate();
     platform::srand(3);
     rec::addFile("particles.png", pngHeader(64, 64));
     rec::addFile("Texture\\Planet.png", pngHeader(256, 64));
@@ -202,6 +205,8 @@ TEST(BodyFiles, OnlyTheFirstPlanetReadsFiles) {
         EXPECT_EQ(sun->children[i].particles->preset.emissionRate, Explosion.emissionRate);
         EXPECT_EQ(sun->children[i].particles->preset.sprite, sun->children[i].ouchSprite.get());
     }
+    sun.reset();
+    engine->Release();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ protected:
     void SetUp() override {
         rec::reset();
         engine = engineCreate(ENGINE_VERSION);
+        engine->System_Initiate();
         packtest::Pack pack(VELKARO_DATA_PACK);
         ASSERT_TRUE(pack.mounted());
         for (const char* name : {"myFont.fnt", "particle1.psi", "Boom3.psi"}) {

@@ -21,6 +21,9 @@ protected:
         rec::reset();
         fixtures::addGameAssets();
         game = std::make_unique<Game>();
+        // As in the program, the engine is initiated before the game loads anything.
+        game->engine->System_Initiate();
+        rec::clearRecords();
         platform::srand(12345);
     }
     void TearDown() override { game.reset(); }

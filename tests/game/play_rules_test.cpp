@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_clock.h"
 #include "game_test.h"
 
 namespace {
@@ -349,6 +350,26 @@ TEST_F(PlayRulesTest, TheMoveSoundFollowsTheMouseOnEvenCounts) {
             EXPECT_FLOAT_EQ(pitches[0].pitch, s.pitch);
         }
     }
+}
+
+// A browser's clock that counts whole milliseconds often reads exactly one period between
+// two frames. The engines' frame clock hands such a frame over a shade above the period, so
+// the counter advances by one every frame and the move sound is tuned every other frame.
+TEST_F(PlayRulesTest, TheMoveSoundIsTunedEveryOtherFrameOnAMillisecondClock) {
+    selectFirstPlanet();
+    game->spawnCounter = 0;
+    core::FrameClock clock;
+    const auto millisecondClock = [](int milliseconds) { return (1000000 + milliseconds) / 1000.0; };
+    clock.start(millisecondClock(0));
+    std::size_t tuned = 0;
+    for (int frame = 1; frame <= 100; ++frame) {
+        clock.beginFrame(millisecondClock(10 * frame));
+        rec::clearRecords();
+        this->frame(clock.delta());
+        tuned += soundsOn("Channel_SetVolume", game->moveChannel).size();
+    }
+    EXPECT_EQ(game->spawnCounter, 100.0f);
+    EXPECT_EQ(tuned, 50u);
 }
 
 TEST_F(PlayRulesTest, PauseFreezesEverythingButTheEndTests) {

@@ -126,6 +126,7 @@ TEST_F(GameTest, FirstResetStartsOnlyTheMenuMusic) {
 
 TEST_F(GameTest, MissingMusicIsNotPlayedButStillAddressed) {
     rec::reset();
+    game->engine->System_Initiate();
     fixtures::addGamePicturesAndFiles();
     game->reset();  // no sound or music file exists
 

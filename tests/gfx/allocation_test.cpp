@@ -40,6 +40,7 @@ long allocationsOf(F draw) {
 TEST(Drawing, AllocatesNothing) {
     rec::reset();
     Engine* engine = engineCreate(ENGINE_VERSION);
+    engine->System_Initiate();
 
     Animation anim(0, 4, 10, 0, 0, 16, 16);
     anim.play();

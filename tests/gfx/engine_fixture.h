@@ -11,6 +11,9 @@ protected:
     void SetUp() override {
         rec::reset();
         engine = engineCreate(ENGINE_VERSION);
+        // Textures load once the engine is initiated, as in the game.
+        engine->System_Initiate();
+        rec::clearRecords();
         referencesAtStart = rec::references();
     }
     void TearDown() override {

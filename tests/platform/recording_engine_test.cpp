@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/range_cases.h"
 #include "recording.h"
@@ -13,9 +16,12 @@ namespace {
 
 class RecordingEngine : public ::testing::Test {
 protected:
+    // The engine as the game has it once System_Initiate has run.
     void SetUp() override {
         rec::reset();
         engine = engineCreate(ENGINE_VERSION);
+        engine->System_Initiate();
+        rec::clearRecords();
     }
     void TearDown() override {
         if (engine) engine->Release();
@@ -145,14 +151,10 @@ TEST_F(RecordingEngine, RecordingOffKeepsStateButNoRecords) {
     EXPECT_EQ(rec::draws().size(), 1u);
 }
 
-TEST_F(RecordingEngine, ScriptedTimeRandomAndInput) {
-    rec::queueFrameTimes({0.02f, 0.03f});
+TEST_F(RecordingEngine, ScriptedRandomAndInput) {
     rec::queueRandomFloats({0.25f});
     rec::setKey(KEY_SPACE, true);
     rec::setMouse(10, 20);
-    EXPECT_FLOAT_EQ(engine->Timer_GetDelta(), 0.02f);
-    EXPECT_FLOAT_EQ(engine->Timer_GetDelta(), 0.03f);
-    EXPECT_FLOAT_EQ(engine->Timer_GetDelta(), 0.03f);
     EXPECT_FLOAT_EQ(engine->Random_Float(0, 1), 0.25f);
     const float r = engine->Random_Float(2, 3);
     EXPECT_GE(r, 2.0f);
@@ -163,6 +165,77 @@ TEST_F(RecordingEngine, ScriptedTimeRandomAndInput) {
     engine->Input_GetMousePos(&x, &y);
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 20);
+}
+
+// Each frame has one frame time however often the game asks for it, as on the real engines:
+// the scripted lengths in order, the last one repeated, a stall capped at a quarter second.
+TEST_F(RecordingEngine, TheFrameTimeIsOneValueAFrame) {
+    static std::vector<std::pair<float, float>> seen;
+    seen.clear();
+    EXPECT_EQ(engine->Timer_GetDelta(), 0.0f) << "no frame has run yet";
+    rec::queueFrameTimes({0.02f, 0.03f, 0.5f});
+    rec::setMaxFrames(4);
+    engine->System_SetState(STATE_FRAMEFUNC, [] {
+        Engine* e = engineCreate(ENGINE_VERSION);
+        const float first = e->Timer_GetDelta();
+        seen.emplace_back(first, e->Timer_GetDelta());
+        e->Release();
+        return false;
+    });
+    ASSERT_TRUE(engine->System_Start());
+    const std::vector<std::pair<float, float>> expected = {
+        {0.02f, 0.02f}, {0.03f, 0.03f}, {0.25f, 0.25f}, {0.25f, 0.25f}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FLOAT_EQ(engine->Timer_GetTime(), 1.05f) << "the clock tells the whole time, stalls included";
+    EXPECT_EQ(engine->Timer_GetDelta(), 0.25f) << "the last frame's, until the next one";
+}
+
+// As on the real engines the game reads its pointer in whole picture pixels, held to the
+// picture, whether the mouse put it there or the game; the record keeps what the game asked.
+TEST_F(RecordingEngine, ThePointerIsAWholePixelOfThePicture) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        bool gameSets;
+        float x, y;
+        float expectX, expectY;
+    };
+    const Case cases[] = {
+        {"the mouse between pixels", false, 10.6f, 20.4f, 11, 20},
+        {"the mouse outside the picture", false, 900, -5, 800, 0},
+        {"the game sets it between pixels", true, 123.25f, 456.5f, 123, 457},
+        {"the game sets it outside the picture", true, -50, 9000, 0, 600},
+        {"the game sets what is not a number", true, nan, 10, 0, 600},
+        {"the mouse moves on", false, 300, 200, 300, 200},
+    };
+    for (const Case& c : cases) {
+        if (c.gameSets)
+            engine->Input_SetMousePos(c.x, c.y);
+        else
+            rec::setMouse(c.x, c.y);
+        float x = -1, y = -1;
+        engine->Input_GetMousePos(&x, &y);
+        EXPECT_EQ(x, c.expectX) << c.what;
+        EXPECT_EQ(y, c.expectY) << c.what;
+    }
+    EXPECT_EQ(rec::calls().front(), "Input_SetMousePos(123.25, 456.5)");
+}
+
+// A texture needs the renderer, which System_Initiate starts and System_Shutdown stops.
+TEST(RecordingEngineTextures, LoadOnlyWhileTheEngineIsInitiated) {
+    rec::reset();
+    rec::addTexture("Ouch.png", 64, 16);
+    Engine* engine = engineCreate(ENGINE_VERSION);
+    EXPECT_EQ(engine->Texture_Load("Ouch.png"), 0u) << "before System_Initiate";
+    ASSERT_FALSE(rec::logLines().empty());
+    EXPECT_EQ(rec::logLines().back(), "Texture_Load: the engine is not initiated");
+    ASSERT_TRUE(engine->System_Initiate());
+    const HTexture t = engine->Texture_Load("Ouch.png");
+    EXPECT_NE(t, 0u);
+    engine->Texture_Free(t);
+    engine->System_Shutdown();
+    EXPECT_EQ(engine->Texture_Load("Ouch.png"), 0u) << "after System_Shutdown";
+    engine->Release();
 }
 
 TEST_F(RecordingEngine, FixtureFilesAndTexturesLoadWithBackslashNames) {

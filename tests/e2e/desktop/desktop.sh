@@ -18,34 +18,6 @@ mkdir -p "$out"
 . "$(dirname "$0")/../common/lib.sh"
 export ALSOFT_DRIVERS=null
 
-# --- reading the picture out of a window of any size -------------------------------------
-
-# picture_rect WIDTH HEIGHT: where the game's 800 x 600 picture lies in a window of that
-# size, "w h x y": as large as fits, centred, in whole pixels.
-picture_rect() {
-    awk -v W="$1" -v H="$2" 'BEGIN {
-        s = W / 800 < H / 600 ? W / 800 : H / 600
-        x = (W - 800 * s) / 2; y = (H - 600 * s) / 2
-        x0 = int(x + 0.5); y0 = int(y + 0.5)
-        print int(x + 800 * s + 0.5) - x0, int(y + 600 * s + 0.5) - y0, x0, y0 }'
-}
-
-# picture SHOT: the game's picture cut out of a window screenshot and brought back to
-# 800 x 600, in SHOT.picture.png.
-picture() {
-    local w h x y
-    read -r w h x y < <(picture_rect $(identify -format '%w %h\n' "$1"))
-    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -resize '800x600!' "$1.picture.png"
-}
-
-# to_window X Y: where a point of the picture is shown in the window, "x y".
-to_window() {
-    local w h x y
-    read -r w h x y < <(picture_rect $(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'))
-    awk -v px="$1" -v py="$2" -v w="$w" -v h="$h" -v x="$x" -v y="$y" \
-        'BEGIN { printf "%d %d\n", x + px * w / 800 + 0.5, y + py * h / 600 + 0.5 }'
-}
-
 # The checks below read the picture (see `picture`) whatever the window's size.
 # lit Y SHOT: the menu item at picture y Y (Start Game 440, Instructions 490, Exit 540) is
 # highlighted and no other is.
@@ -247,10 +219,6 @@ until_shot 15 maximised-menu lit 440 || fail "Up does not move the highlight bac
 key Return
 until_shot 20 maximised-play hud || fail "no Play HUD in the maximised window"
 # Planets are looked for in the picture and clicked where the window shows them.
-picture_of() {
-    picture "$1"
-    echo "$1.picture.png"
-}
 picture_in=picture_of place_in=to_window
 move_in_picture() {
     local wx wy

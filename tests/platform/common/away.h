@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -27,6 +28,9 @@ struct Trip {
     std::vector<SDL_WindowEventID> leave{SDL_WINDOWEVENT_FOCUS_LOST};
     // Sent one at a time, a while apart, so that a return half-way can be seen.
     std::vector<SDL_WindowEventID> back{SDL_WINDOWEVENT_FOCUS_GAINED};
+    // Sent together with the last event of `back`, at once, as a window system sends what
+    // comes with the return (the press of the click that brings the window back).
+    std::vector<SDL_Event> withReturn;
     double secondsAway = 0.6;
     std::function<void()> inLastFrame;     // main thread, in the frame that leaves
     std::function<void()> whileAway;       // the watcher, once the loop has had time to stop
@@ -43,6 +47,17 @@ struct Seen {
 };
 
 namespace detail {
+// Queued in one go, so that the loop cannot take the return without what comes with it.
+inline void pushReturn(SDL_WindowEventID what, const std::vector<SDL_Event>& with) {
+    std::vector<SDL_Event> all(1 + with.size());
+    all[0].type = SDL_WINDOWEVENT;
+    all[0].window.event = what;
+    std::copy(with.begin(), with.end(), all.begin() + 1);
+    const Uint32 now = SDL_GetTicks();
+    for (SDL_Event& e : all) e.common.timestamp = now;
+    SDL_PeepEvents(all.data(), static_cast<int>(all.size()), SDL_ADDEVENT, 0, 0);
+}
+
 inline std::function<bool()> frame;
 inline std::function<void()> render;
 inline bool frameThunk() { return frame(); }
@@ -86,8 +101,12 @@ inline Seen takeTrip(Engine* engine, const Trip& trip) {
         seen.rendersAway.push_back(renders);
         if (trip.whileAway) trip.whileAway();
         for (std::size_t i = 0; i < trip.back.size(); ++i) {
-            if (i + 1 == trip.back.size()) allBack = true;
-            pushWindowEvent(trip.back[i]);
+            if (i + 1 == trip.back.size()) {
+                allBack = true;
+                detail::pushReturn(trip.back[i], trip.withReturn);
+            } else {
+                pushWindowEvent(trip.back[i]);
+            }
             if (i + 1 < trip.back.size()) {
                 detail::sleep(0.3);
                 seen.framesAway.push_back(frames);

@@ -938,13 +938,18 @@ void pushKey(SDL_Scancode code, bool down) {
     SDL_PushEvent(&e);
 }
 
-void pushButton(Uint8 button, bool down, int x, int y) {
+SDL_Event buttonEvent(Uint8 button, bool down, int x, int y) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = button;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = x;
     e.button.y = y;
+    return e;
+}
+
+void pushButton(Uint8 button, bool down, int x, int y) {
+    SDL_Event e = buttonEvent(button, down, x, y);
     SDL_PushEvent(&e);
 }
 
@@ -1072,16 +1077,18 @@ TEST_F(DesktopEngine, MouseButtonsPositionAndFocusLoss) {
     EXPECT_FALSE(up);
 }
 
-TEST_F(DesktopEngine, SetMousePosIsReadBackExactly) {
+// The game reads its pointer in whole picture pixels: a position it sets lands on the
+// nearest one.
+TEST_F(DesktopEngine, SetMousePosLandsOnTheNearestWholePixel) {
     float x = -1, y = -1;
     engine->Input_SetMousePos(123.25f, 456.5f);
     engine->Input_GetMousePos(&x, &y);
-    EXPECT_EQ(x, 123.25f);
-    EXPECT_EQ(y, 456.5f);
-    // The pointer's own motion to the warped place does not round the position.
+    EXPECT_EQ(x, 123.0f);
+    EXPECT_EQ(y, 457.0f);
+    // The pointer's own motion to the warped place leaves it there.
     runOneFrame([&] { engine->Input_GetMousePos(&x, &y); });
-    EXPECT_EQ(x, 123.25f);
-    EXPECT_EQ(y, 456.5f);
+    EXPECT_EQ(x, 123.0f);
+    EXPECT_EQ(y, 457.0f);
     engine->Input_SetMousePos(-50.0f, 9000.0f);
     engine->Input_GetMousePos(&x, &y);
     EXPECT_EQ(x, 0.0f);
@@ -1144,16 +1151,17 @@ protected:
     void configure() override { engine->System_SetState(STATE_WINDOWED, false); }
 };
 
+// Mapped back to the nearest whole picture pixel: 1023 / 1.28 is 799.2.
 TEST_F(DesktopFullScreen, PictureScalesAndMouseMapsBack) {
     pushMotion(512, 384);
     float x = -1, y = -1;
     runOneFrame([&] { engine->Input_GetMousePos(&x, &y); });
-    EXPECT_FLOAT_EQ(x, 400.0f);
-    EXPECT_FLOAT_EQ(y, 300.0f);
+    EXPECT_EQ(x, 400.0f);
+    EXPECT_EQ(y, 300.0f);
     pushMotion(1023, 767);
     runOneFrame([&] { engine->Input_GetMousePos(&x, &y); });
-    EXPECT_FLOAT_EQ(x, 1023 / 1.28f);
-    EXPECT_FLOAT_EQ(y, 767 / 1.28f);
+    EXPECT_EQ(x, 799.0f);
+    EXPECT_EQ(y, 599.0f);
     const Picture p = draw(argb(255, 1, 2, 3), [] {});
     EXPECT_EQ(p.width, 800);
     EXPECT_EQ(p.at(799, 599), (Rgb{1, 2, 3}));
@@ -1293,6 +1301,39 @@ TEST_F(DesktopEngine, PressesWhileAwayAreNotTheGames) {
     EXPECT_TRUE(enter);
 }
 
+// The click that brings the window back to the front is not the game's, whether its press
+// comes before the focus or after it (a click-to-focus window manager on X11 gives the focus
+// first, then hands the press on). The player's next click is the game's.
+TEST_F(DesktopEngine, TheClickThatBringsTheWindowBackIsNotTheGames) {
+    struct Case {
+        const char* what;
+        bool pressWhileAway;
+    };
+    for (const Case& c :
+         {Case{"the press, then the focus", true}, Case{"the focus, then the press", false}}) {
+        away::Trip trip;
+        if (c.pressWhileAway) {
+            trip.whileAway = [] { pushButton(SDL_BUTTON_LEFT, true, 50, 60); };
+            trip.withReturn = {buttonEvent(SDL_BUTTON_LEFT, false, 50, 60)};
+        } else {
+            trip.withReturn = {buttonEvent(SDL_BUTTON_LEFT, true, 50, 60),
+                               buttonEvent(SDL_BUTTON_LEFT, false, 50, 60)};
+        }
+        bool left = true;
+        trip.firstFrameBack = [&] { left = engine->Input_GetKeyState(KEY_LBUTTON); };
+        ASSERT_TRUE(away::takeTrip(engine, trip).cameBack) << c.what;
+        EXPECT_FALSE(left) << c.what;
+
+        engine->System_SetState(STATE_FRAMEFUNC, frameThunk);
+        engine->System_SetState(STATE_RENDERFUNC, renderThunk);
+        pushButton(SDL_BUTTON_LEFT, true, 70, 80);
+        runOneFrame([&] { left = engine->Input_GetKeyState(KEY_LBUTTON); });
+        EXPECT_TRUE(left) << c.what << ": the click after it is the game's";
+        pushButton(SDL_BUTTON_LEFT, false, 70, 80);
+        runOneFrame([] {});
+    }
+}
+
 TEST_F(DesktopEngine, ClosingTheWindowWhileAwayEndsTheLoop) {
     int frames = 0;
     frameBody = [&] {
@@ -1410,9 +1451,10 @@ TEST_F(DesktopEngine, MouseMapsIntoThePictureAtEveryWindowSize) {
         {{1000, 600}, {{100, 0, 0, 0}, {500, 300, 400, 300}, {50, 300, 0, 300}, {950, 599, 800, 599}}},
         // Bars above and below.
         {{800, 800}, {{0, 100, 0, 0}, {400, 400, 400, 300}, {400, 50, 400, 0}, {799, 699, 799, 599}}},
-        // Twice the picture; a maximised window on a 1920 x 1080 screen.
-        {{1600, 1200}, {{0, 0, 0, 0}, {801, 601, 400.5f, 300.5f}, {1599, 1199, 799.5f, 599.5f}}},
-        {{1920, 1080}, {{240, 0, 0, 0}, {960, 540, 400, 300}, {1679, 1079, 1439 / 1.8f, 1079 / 1.8f}}},
+        // Twice the picture; a maximised window on a 1920 x 1080 screen. The game reads the
+        // nearest whole picture pixel: 400.5 as 401, 1439 / 1.8 (799.4) as 799.
+        {{1600, 1200}, {{0, 0, 0, 0}, {801, 601, 401, 301}, {1599, 1199, 800, 600}}},
+        {{1920, 1080}, {{240, 0, 0, 0}, {960, 540, 400, 300}, {1679, 1079, 799, 599}}},
         // Half the picture.
         {{400, 300}, {{0, 0, 0, 0}, {200, 150, 400, 300}, {399, 299, 798, 598}}},
     };
@@ -1426,8 +1468,8 @@ TEST_F(DesktopEngine, MouseMapsIntoThePictureAtEveryWindowSize) {
             pushMotion(p.windowX, p.windowY);
             float x = -1, y = -1;
             runOneFrame([&] { engine->Input_GetMousePos(&x, &y); });
-            EXPECT_NEAR(x, p.x, 0.001f) << c.window.width << "x" << c.window.height << " at " << p.windowX;
-            EXPECT_NEAR(y, p.y, 0.001f) << c.window.width << "x" << c.window.height << " at " << p.windowY;
+            EXPECT_EQ(x, p.x) << c.window.width << "x" << c.window.height << " at " << p.windowX;
+            EXPECT_EQ(y, p.y) << c.window.width << "x" << c.window.height << " at " << p.windowY;
         }
         // Moving the pointer puts it where that point of the picture is shown.
         engine->Input_SetMousePos(400.0f, 300.0f);

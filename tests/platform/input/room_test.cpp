@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -225,6 +226,69 @@ TEST(InputRoom, ThePointerBehavesAlikeWhenDevicesTakeTurns) {
             EXPECT_FLOAT_EQ(r.pointerX, s.expectX) << build.name << ": " << s.what;
             EXPECT_FLOAT_EQ(r.pointerY, s.expectY) << build.name << ": " << s.what;
         }
+    }
+}
+
+// The game reads the pointer as a whole picture pixel, from every device and after it set
+// the pointer itself; its rules compare the pointer with the whole pixel of the frame
+// before, so a fraction would make a still mouse read as moving. A pad or a finger keeps the
+// fraction inside, so that slow motion adds up.
+TEST(InputRoom, TheGameReadsThePointerInWholePixels) {
+    // The desktop in full screen on a 1024 x 768 screen: the picture shown 1.28 times as large.
+    const input::WindowSize fullScreen{1024, 768, 1024, 768};
+    struct Step {
+        const char* what;
+        std::function<void(Room&)> act;
+        float expectX, expectY;
+    };
+    const Step steps[] = {
+        {"a mouse in full screen, at a window pixel between two picture pixels",
+         [&](Room& r) { r.pointer().moveTo(input::windowToPicture(513, 385, fullScreen)); }, 401, 301},
+        {"the same mouse one window pixel on",
+         [&](Room& r) { r.pointer().moveTo(input::windowToPicture(514, 386, fullScreen)); }, 402, 302},
+        {"the bottom-right window pixel",
+         [&](Room& r) { r.pointer().moveTo(input::windowToPicture(1023, 767, fullScreen)); }, 799, 599},
+        {"the game sets it between pixels: the nearest whole one",
+         [](Room& r) {
+             r.pointer().set(123.25f, 456.5f);
+             r.pointer().followedBySystemPointer();
+         },
+         123, 457},
+        {"the game sets it outside the picture: held to the edge",
+         [](Room& r) {
+             r.pointer().set(-50.0f, 9000.0f);
+             r.pointer().followedBySystemPointer();
+         },
+         0, 600},
+        {"the game sets it at a whole pixel",
+         [](Room& r) {
+             r.pointer().set(100.0f, 100.0f);
+             r.pointer().followedBySystemPointer();
+         },
+         100, 100},
+        {"a pad moves it by 0.3 px: still the same pixel", [](Room& r) { r.pointer().step(0.3f, 0.3f); }, 100,
+         100},
+        {"another 0.3 px: the fraction added up", [](Room& r) { r.pointer().step(0.3f, 0.3f); }, 101, 101},
+        {"eight steps more",
+         [](Room& r) {
+             for (int i = 0; i < 8; ++i) r.pointer().step(0.3f, -0.3f);
+         },
+         103, 98},
+        {"a page's canvas shown at 1000 x 750", [](Room& r) { r.pointer().move(333.3f, 250.1f, 1000, 750); },
+         267, 200},
+        {"a finger lands: the pointer stays", [](Room& r) { r.pointer().anchor(10.0f, 10.0f, 800, 600); },
+         267, 200},
+        {"and drags by 0.4 px", [](Room& r) { r.pointer().move(10.4f, 10.4f, 800, 600); }, 267, 200},
+        {"and on by 0.6 px", [](Room& r) { r.pointer().move(11.0f, 11.0f, 800, 600); }, 268, 201},
+    };
+    Room room;
+    for (const Step& s : steps) {
+        s.act(room);
+        const InputRecord r = room.record();
+        EXPECT_EQ(r.pointerX, s.expectX) << s.what;
+        EXPECT_EQ(r.pointerY, s.expectY) << s.what;
+        EXPECT_EQ(room.pointer().x(), r.pointerX) << s.what;
+        EXPECT_EQ(room.pointer().y(), r.pointerY) << s.what;
     }
 }
 
