@@ -3,7 +3,7 @@
 // mixer's lifetime and holds every sound while the player is away.
 #include "audio.h"
 
-#include "core.h"
+#include "desktop.h"
 #include "subsystems.h"
 
 namespace desktop {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "audio.h"
-#include "core.h"
+#include "desktop.h"
 
 namespace desktop {
 namespace {

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "audio.h"
-#include "core.h"
+#include "desktop.h"
 
 namespace desktop {
 namespace {

@@ -6,8 +6,8 @@
 #include <malloc.h>
 #endif
 
-#include "core.h"
 #include "core/backend_system.h"
+#include "desktop.h"
 #include "subsystems.h"
 
 namespace desktop {

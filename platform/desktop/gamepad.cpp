@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "core.h"
 #include "core/input.h"
+#include "desktop.h"
 
 namespace desktop {
 namespace {

@@ -8,8 +8,8 @@
 #include <array>
 #include <optional>
 
-#include "core.h"
 #include "core/backend_input.h"
+#include "desktop.h"
 #include "input/keys.h"
 
 namespace desktop {

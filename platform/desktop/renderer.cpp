@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/vertex_batch.h"
-#include "core.h"
 #include "core/backend_renderer.h"
+#include "desktop.h"
 
 namespace desktop {
 namespace {

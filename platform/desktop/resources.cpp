@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/engine_io.h"
-#include "core.h"
 #include "core/backend_resources.h"
+#include "desktop.h"
 #include "subsystems.h"
 
 namespace desktop {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core.h"
 #include "core/backend_system.h"
+#include "desktop.h"
 
 namespace {
 

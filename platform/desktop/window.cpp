@@ -2,7 +2,7 @@
 // between full screen and a window with Alt+Enter or F11.
 #include <array>
 
-#include "core.h"
+#include "desktop.h"
 
 namespace desktop {
 namespace {

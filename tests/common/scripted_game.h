@@ -13,6 +13,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -112,8 +113,8 @@ inline void input(long frame, const Game& game, const Input& in) {
     if (play < 0) return;
     const long step = play % 125;  // a round every five seconds
     if (step == 0 && game.playState == Running && game.sun) {
-        if (const Body* p = planetNearMiddle(*game.sun))
-            in.pointer(static_cast<float>(p->x), static_cast<float>(p->y), in.user);
+        if (const Body* p = planetNearMiddle(*game.sun))  // a device points at whole pixels
+            in.pointer(std::round(static_cast<float>(p->x)), std::round(static_cast<float>(p->y)), in.user);
     }
     if (step == 1) key(KEY_LBUTTON, true);
     if (step == 2) key(KEY_LBUTTON, false);

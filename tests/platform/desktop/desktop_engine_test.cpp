@@ -29,7 +29,7 @@
 
 #include "common/away.h"
 #include "common/events.h"
-#include "desktop/core.h"
+#include "desktop/desktop.h"
 #include "desktop/stats.h"
 #include "engine.h"
 
