@@ -13,6 +13,11 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "game/game.h"
+#if VELKARO_REPLAYS
+#include <optional>
+
+#include "app/replays.h"
+#endif
 
 namespace {
 
@@ -26,8 +31,16 @@ void tearDownGame() { game->~Game(); }
 int main(int argc, char** argv) {
     const app::Options options = app::parseOptions(argc, argv);
     if (options.action != app::Options::Play) return app::answer(options, std::cout, std::cerr);
+#if VELKARO_REPLAYS
+    // A recording that cannot be played is refused before any window opens.
+    std::optional<app::Recording> replay;
+    if (!options.replay.empty() && !(replay = app::loadRecording(options.replay, std::cerr))) return 1;
+    game = new (storage) Game;
+    const int result = app::run(*game, options.window, replay ? &*replay : nullptr);
+#else
     game = new (storage) Game;
     const int result = app::run(*game, options.window);
+#endif
     std::atexit(tearDownGame);
     return result;
 }

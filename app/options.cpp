@@ -13,6 +13,8 @@ constexpr const char* kUsage =
     "\n"
     "  -w, --windowed    play in an 800 x 600 window\n"
     "  -f, --fullscreen  play full screen\n"
+    "      --replay FILE watch a recorded game ('last': the latest); P pauses,\n"
+    "                    + and - change the speed, Escape ends it\n"
     "  -h, --help        print this help and exit\n"
     "      --version     print the version and exit\n"
     "\n"
@@ -52,6 +54,15 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (argument.starts_with("--")) {
             const std::string_view name = argument.substr(0, argument.find('='));
             Options::Action action = Options::Play;
+            if (name == "--replay") {
+                // The file follows after '=' or as the next argument.
+                if (name.size() != argument.size())
+                    options.replay = argument.substr(name.size() + 1);
+                else if (i + 1 < argc && argv[i + 1])
+                    options.replay = argv[++i];
+                if (options.replay.empty()) return misuse("option '--replay' needs a recording");
+                continue;
+            }
             if (name == "--windowed")
                 options.window = WindowChoice::Windowed;
             else if (name == "--fullscreen")

@@ -12,6 +12,8 @@ struct Options {
     enum Action { Play, Help, Version, Misuse };
     Action action = Play;
     WindowChoice window = WindowChoice::SpaceHeld;
+    // --replay: the recording to watch instead of playing ("last": the newest kept).
+    std::string replay;
     // For Misuse: one line naming the argument that was not understood.
     std::string problem;
 };

@@ -6,6 +6,8 @@ struct Backdrop;
 
 namespace app {
 
+struct Recording;
+
 // How the entry chooses between a window and full screen.
 enum class WindowChoice {
     SpaceHeld,  // a window when Space is held at start-up, else full screen
@@ -14,8 +16,10 @@ enum class WindowChoice {
 };
 
 // Sets the engine up (window or full screen as `window` says), resets `game` and runs the
-// frame loop until the game asks to quit; then shuts the engine down. Always 0.
-int run(Game& game, WindowChoice window = WindowChoice::SpaceHeld);
+// frame loop until the game asks to quit; then shuts the engine down. Always 0. Every game
+// is recorded where the program keeps recordings; given `replay`, the program plays that
+// recording back instead until Escape.
+int run(Game& game, WindowChoice window = WindowChoice::SpaceHeld, const Recording* replay = nullptr);
 
 // The backdrop of the running program, as the frames left it.
 const Backdrop& backdrop();

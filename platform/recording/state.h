@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/engine_random.h"
 #include "common/named_cache.h"
+#include "core/frame_feed.h"
 #include "input/record.h"
 #include "recording.h"
 
@@ -72,6 +74,9 @@ struct State {
     long framesRun = 0;
     void (*frameHook)(long, void*) = nullptr;
     void* frameHookUser = nullptr;
+    // A replay's recorder or player, and the input a player put in place of the script's.
+    core::FrameFeed* feed = nullptr;
+    std::optional<input::InputRecord> fed;
 };
 
 State& state();

@@ -8,6 +8,28 @@
 
 using namespace recording;
 
+namespace {
+
+// The feed sees the frame's scripted time and input and may put its own in their place.
+void feedFrame(State& s) {
+    float seconds = s.frameTimes.empty() ? s.frameTime : s.frameTimes.front();
+    input::InputRecord record = s.input;
+    s.feed->frame(seconds, record);
+    if (s.frameTimes.empty())
+        s.frameTime = seconds;
+    else
+        s.frameTimes.front() = seconds;
+    s.fed = record;
+}
+
+}  // namespace
+
+void core::setFrameFeed(core::FrameFeed* feed) { state().feed = feed; }
+
+std::uint32_t core::randomState() { return state().random.state(); }
+
+void core::setRandomState(std::uint32_t value) { state().random.seed(value); }
+
 Engine* engineCreate(int version) {
     if (version != ENGINE_VERSION) return nullptr;
     static Engine engine;
@@ -47,7 +69,19 @@ bool Engine::System_Start() {
     if (!s.initiated || !s.frameFunc) return false;
     for (s.framesRun = 0; s.framesRun < s.maxFrames;) {
         if (s.frameHook) s.frameHook(s.framesRun, s.frameHookUser);
-        const bool quit = s.frameFunc();
+        const int frames = s.feed ? s.feed->framesNow(s.input) : 1;
+        if (frames < 0) break;
+        bool quit = false;
+        for (int i = 0; i < frames && !quit; ++i) {
+            if (s.feed) feedFrame(s);
+            quit = s.frameFunc();
+            // Where the game set the pointer it stays, as the real engines' room keeps it.
+            if (s.fed) {
+                s.input.pointerX = s.fed->pointerX;
+                s.input.pointerY = s.fed->pointerY;
+                s.fed.reset();
+            }
+        }
         if (s.renderFunc && !quit) s.renderFunc();
         ++s.framesRun;
         if (quit) break;
