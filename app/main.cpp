@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
     if (options.action != app::Options::Play) return app::answer(options, std::cout, std::cerr);
 #if VELKARO_REPLAYS
     // A recording that cannot be played is refused before any window opens.
-    std::optional<app::Recording> replay;
-    if (!options.replay.empty() && !(replay = app::loadRecording(options.replay, std::cerr))) return 1;
+    std::optional<app::Recording> recording;
+    if (!options.replay.empty() && !(recording = app::loadRecording(options.replay, std::cerr))) return 1;
+    if (options.resume && options.replay.empty() && !(recording = app::loadUnfinished(std::cerr))) return 1;
     game = new (storage) Game;
-    const int result = app::run(*game, options.window, replay ? &*replay : nullptr);
+    const auto with = options.replay.empty() ? app::WithRecording::Resume : app::WithRecording::Replay;
+    const int result = app::run(*game, options.window, recording ? &*recording : nullptr, with);
 #else
     game = new (storage) Game;
     const int result = app::run(*game, options.window);

@@ -15,6 +15,7 @@ constexpr const char* kUsage =
     "  -f, --fullscreen  play full screen\n"
     "      --replay FILE watch a recorded game ('last': the latest); P pauses,\n"
     "                    + and - change the speed, Escape ends it\n"
+    "      --resume      go on, paused, with the last game the program was killed in\n"
     "  -h, --help        print this help and exit\n"
     "      --version     print the version and exit\n"
     "\n"
@@ -63,7 +64,9 @@ Options parseOptions(int argc, const char* const* argv) {
                 if (options.replay.empty()) return misuse("option '--replay' needs a recording");
                 continue;
             }
-            if (name == "--windowed")
+            if (name == "--resume")
+                options.resume = true;
+            else if (name == "--windowed")
                 options.window = WindowChoice::Windowed;
             else if (name == "--fullscreen")
                 options.window = WindowChoice::FullScreen;

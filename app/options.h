@@ -14,6 +14,8 @@ struct Options {
     WindowChoice window = WindowChoice::SpaceHeld;
     // --replay: the recording to watch instead of playing ("last": the newest kept).
     std::string replay;
+    // --resume: go on with the last game cut short.
+    bool resume = false;
     // For Misuse: one line naming the argument that was not understood.
     std::string problem;
 };

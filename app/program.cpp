@@ -44,7 +44,8 @@ bool renderCallback() {
 
 }  // namespace
 
-int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* replay) {
+int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* recording,
+        [[maybe_unused]] WithRecording with) {
     Engine* engine = engineCreate(ENGINE_VERSION);
     theGame = &game;
     theEngine = engine;
@@ -70,16 +71,24 @@ int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* repla
 #if VELKARO_REPLAYS
         std::optional<GameRecorder> recorder;
         std::optional<ReplayPlayer> player;
-        if (replay) {
-            player.emplace(*engine, *replay);
-            player->startGame(game);
+        std::optional<GameResumer> resumer;
+        if (recording && with == WithRecording::Replay) {
+            player.emplace(*engine, *recording);
+            startRecordedGame(game, recording->checked.header);
             core::setFrameFeed(&*player);
         } else {
             recorder.emplace(*engine, recordingsFolder());
-            recorder->beforeReset();
-            game.reset();
-            core::setFrameFeed(&*recorder);
             theRecorder = &*recorder;
+            if (recording) {
+                startRecordedGame(game, recording->checked.header);
+                recorder->resumeGame(*recording);
+                resumer.emplace(*recording, *recorder);
+                core::setFrameFeed(&*resumer);
+            } else {
+                recorder->beforeReset();
+                game.reset();
+                core::setFrameFeed(&*recorder);
+            }
         }
         engine->System_Start();
         core::setFrameFeed(nullptr);

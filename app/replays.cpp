@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "engine.h"
@@ -220,6 +221,25 @@ void GameRecorder::end(const char* how) {
 
 void GameRecorder::programEnds() { end("the program ended"); }
 
+void GameRecorder::resumeGame(const Recording& recording) {
+    if (folder_.empty()) return;
+    std::error_code error;
+    file_ = newRecordingName(folder_);
+    out_ = std::make_unique<Output>(file_, recording.checked.header);
+    played_ = false;
+    sinceFlush_ = 0.0;
+    replay::RecordingReader reader(recording.bytes);
+    replay::Frame f;
+    while (reader.next(f)) out_->writer.frame(f);
+    if (!out_->sink.open() || !out_->writer.flush() || !out_->sink.flush()) {
+        engine_.System_Log("The resumed game is not recorded: %s cannot be written", file_.c_str());
+        out_.reset();
+        return;
+    }
+    // Its frames live on in the new file.
+    std::filesystem::remove(recording.file, error);
+}
+
 void GameRecorder::frame(float& seconds, input::InputRecord& input) {
     if (!out_) return;
     out_->writer.frame({seconds, input});
@@ -280,11 +300,39 @@ std::optional<Recording> loadRecording(const std::string& name, std::ostream& er
     return recording;
 }
 
+std::optional<Recording> loadUnfinished(std::ostream& err) {
+    const std::vector<std::filesystem::path> kept = keptRecordings(recordingsFolder());
+    for (auto file = kept.rbegin(); file != kept.rend(); ++file) {
+        std::ostringstream quiet;
+        std::optional<Recording> recording = loadRecording(file->string(), quiet);
+        if (recording && recording->checked.state == replay::RecordingReader::State::Cut) return recording;
+    }
+    err << "velkaro: no unfinished game of this build is kept in " << recordingsFolder().string() << '\n';
+    return std::nullopt;
+}
+
+GameResumer::GameResumer(const Recording& recording, GameRecorder& recorder)
+    : reader_(recording.bytes), recorder_(recorder), frames_(recording.checked.frames) {}
+
+void GameResumer::frame(float& seconds, input::InputRecord& input) {
+    if (reader_.next(last_)) {
+        seconds = last_.seconds;
+        input = last_.input;
+        return;
+    }
+    // The frame after the last one kept: P goes down, and the game goes on paused, recorded.
+    seconds = last_.seconds;
+    input = last_.input;
+    input.held.set(KEY_P, true);
+    input.pressed.set(KEY_P, true);
+    recorder_.frame(seconds, input);
+    core::setFrameFeed(&recorder_);
+}
+
 ReplayPlayer::ReplayPlayer(Engine& engine, const Recording& recording)
     : engine_(engine), recording_(recording), reader_(recording.bytes) {}
 
-void ReplayPlayer::startGame(Game& game) const {
-    const replay::Header& header = recording_.checked.header;
+void startRecordedGame(Game& game, const replay::Header& header) {
     Opening opening;
     readOpening(header.start, opening);
     platform::srand(header.gameRandom);

@@ -29,6 +29,8 @@ std::filesystem::path recordingsFolder();
 // How many recordings are kept; older ones are removed as new ones begin.
 constexpr std::size_t kRecordingsKept = 10;
 
+struct Recording;
+
 class GameRecorder : public core::FrameFeed {
 public:
     // Recordings go into `folder` (made when the first game begins); `engine` hears of them.
@@ -42,6 +44,9 @@ public:
     void afterUpdate(const Game& game);
     // The program ends: a game being recorded ends with it.
     void programEnds();
+    // The game of `recording`, cut short, goes on: its frames are written again to a new
+    // file, which this game's recording continues, and the cut one is removed.
+    void resumeGame(const Recording& recording);
 
     int framesNow(const input::InputRecord&) override { return 1; }
     void frame(float& seconds, input::InputRecord& input) override;
@@ -76,14 +81,17 @@ struct Recording {
 // Reads `name` (a file, or "last": the newest kept one) and checks it; on refusal says why
 // on `err` and gives nothing. A cut recording is taken, with a line on `err`.
 std::optional<Recording> loadRecording(const std::string& name, std::ostream& err);
+// The newest kept recording of this build that was cut short (the program was killed or
+// crashed mid-game); nothing, with a line on `err`, when there is none.
+std::optional<Recording> loadUnfinished(std::ostream& err);
+
+// Makes `game` the Game the recorded one was when its first frame began.
+void startRecordedGame(Game& game, const replay::Header& header);
 
 class ReplayPlayer : public core::FrameFeed {
 public:
     // `recording` must outlive the player; `engine` hears when it is over.
     ReplayPlayer(Engine& engine, const Recording& recording);
-
-    // Makes `game` the Game the recorded one was when its first frame began.
-    void startGame(Game& game) const;
 
     // P pauses, + and - change the speed (1x, 2x, 4x, 8x), Escape ends the replay.
     int framesNow(const input::InputRecord& devices) override;
@@ -106,6 +114,23 @@ private:
     int speed_ = 1;
     bool paused_ = false;
     bool over_ = false;
+};
+
+// Plays a cut recording's frames all at once, without drawing, then one frame more with P
+// pressed, so the game goes on paused; from there `recorder` records it.
+class GameResumer : public core::FrameFeed {
+public:
+    // `recording` must outlive the resumer.
+    GameResumer(const Recording& recording, GameRecorder& recorder);
+
+    int framesNow(const input::InputRecord&) override { return static_cast<int>(frames_) + 1; }
+    void frame(float& seconds, input::InputRecord& input) override;
+
+private:
+    replay::RecordingReader reader_;
+    GameRecorder& recorder_;
+    long frames_;
+    replay::Frame last_;
 };
 
 }  // namespace app

@@ -204,8 +204,8 @@ TEST(OptionsTest, TheUsageListsWhatTheParserTakes) {
             listed.push_back(word);
         }
     }
-    const std::vector<std::string> expected = {"-w",       "--windowed", "-f",     "--fullscreen",
-                                               "--replay", "-h",         "--help", "--version"};
+    const std::vector<std::string> expected = {"-w",       "--windowed", "-f",     "--fullscreen", "--replay",
+                                               "--resume", "-h",         "--help", "--version"};
     EXPECT_EQ(listed, expected);
     // --replay takes the recording after it.
     for (const std::string& option : listed) {

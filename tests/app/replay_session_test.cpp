@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "../common/scripted_game.h"
@@ -33,6 +34,8 @@ struct Session {
     long secondGame = -1;                // the session frame where the script starts a second game, if any
     std::vector<std::uint64_t> frames;   // the state hash after each frame
     std::vector<std::uint64_t> minutes;  // and after each game minute
+    long copyAt = -1;                    // before this frame the recording is copied ...
+    fs::path copyTo;                     // ... here, as a killed program would leave it
 };
 
 void scriptKey(int key, bool down, void*) { rec::setKey(key, down); }
@@ -46,6 +49,10 @@ void played(long frame, void* user) {
     if (s.secondGame >= 0 && frame >= s.secondGame) scriptFrame = frame - s.secondGame;
     if (frame > 0) s.frames.push_back(scripted::stateHash(*s.game, true));
     if (scriptFrame > 0 && scripted::endsMinute(scriptFrame - 1)) s.minutes.push_back(s.frames.back());
+    if (frame == s.copyAt) {
+        const fs::path folder = app::recordingsFolder();
+        for (const auto& entry : fs::directory_iterator(folder)) fs::copy_file(entry.path(), s.copyTo);
+    }
     // The recording holds the input of a replay: the script speaks only while recording.
     if (s.offset != 0) return;
     if (s.secondGame >= 0 && frame == s.secondGame - 300) {
@@ -58,6 +65,12 @@ void played(long frame, void* user) {
     scripted::input(scriptFrame, *s.game, input);
 }
 
+// Before each frame of a resumed game: only the state hash.
+void hashesOnly(long frame, void* user) {
+    Session& s = *static_cast<Session*>(user);
+    if (frame > 0) s.frames.push_back(scripted::stateHash(*s.game, true));
+}
+
 class ReplaySessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,14 +81,14 @@ protected:
     void TearDown() override { rec::setFrameHook(nullptr, nullptr); }
 
     // The scripted game through the program, `frames` frames.
-    Session record(long frames, long secondGame = -1) {
+    Session record(long frames, long secondGame = -1, long copyAt = -1, const fs::path& copyTo = {}) {
         rec::reset();
         rec::setRecording(false);
         fixtures::addGameAssets();
         Game game;
         platform::srand(scripted::kGameSeed);
         game.engine->Random_Seed(scripted::kEngineSeed);
-        Session session{&game, 0, secondGame, {}, {}};
+        Session session{&game, 0, secondGame, {}, {}, copyAt, copyTo};
         rec::setFrameTime(scripted::kFrameSeconds);
         rec::setFrameHook(played, &session);
         rec::setMaxFrames(frames);
@@ -103,7 +116,7 @@ protected:
         platform::srand(1);
         game.engine->Random_Seed(5);
         // Recorded from the frame after Start Game: the script's frames from there on.
-        Session session{&game, startedAt + 1, -1, {}, {}};
+        Session session{&game, startedAt + 1, -1, {}, {}, -1, {}};
         rec::setFrameHook(played, &session);
         rec::setMaxFrames(recording->checked.frames + 10);
         app::run(game, app::WindowChoice::Windowed, &*recording);
@@ -153,6 +166,48 @@ TEST_F(ReplaySessionTest, ASecondGameOfARunReplaysAsExactly) {
     const Session replayed = replay(kStartGame, frames);
     EXPECT_GT(frames, scripted::kFramesPerMinute);
     expectSameFrames(recorded, second + kStartGame + 1, replayed, frames);
+}
+
+// Killed mid-game: the file holds the game up to its last flush. --resume goes on from there,
+// paused, and the recording of the resumed game replays all of it exactly.
+TEST_F(ReplaySessionTest, AKilledGameResumesPausedWhereItsFileEnds) {
+    const fs::path killed = fs::path(::testing::TempDir()) / "velkaro-killed.velkaro-replay";
+    fs::remove(killed);
+    const Session played = record(1000, -1, 900, killed);
+    std::ifstream in(killed, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const replay::Checked cut = replay::check(bytes, app::thisBuild());
+    ASSERT_EQ(cut.state, replay::RecordingReader::State::Cut) << cut.message;
+    const long kept = cut.frames;
+    // Flushed every five seconds of play: at most that much was lost.
+    EXPECT_GT(kept, 900 - kStartGame - 1 - 5.0f / scripted::kFrameSeconds - 1);
+
+    fs::remove_all(folder / "velkaro");
+    fs::create_directories(folder / "velkaro");
+    fs::copy_file(killed, folder / "velkaro" / "game-20260101-000000-001.velkaro-replay");
+    std::ostringstream err;
+    const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
+    ASSERT_TRUE(unfinished) << err.str();
+    rec::reset();
+    rec::setRecording(false);
+    fixtures::addGameAssets();
+    Game game;
+    Session resumed{&game, 0, -1, {}, {}, -1, {}};
+    rec::setFrameHook(hashesOnly, &resumed);
+    rec::setMaxFrames(6);
+    app::run(game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
+    rec::setFrameHook(nullptr, nullptr);
+    EXPECT_EQ(game.playState, Paused);
+
+    // The resumed game's recording holds the killed game, the frame that paused it and the
+    // frames after; it replays to the killed game's state, then to the resumed one's.
+    long frames = 0;
+    const Session replayed = replay(kStartGame, frames);
+    EXPECT_EQ(frames, kept + 1 + 5);
+    ASSERT_GT(replayed.frames.size(), static_cast<std::size_t>(kept));
+    EXPECT_EQ(replayed.frames[kept - 1], played.frames[kStartGame + kept]);
+    ASSERT_FALSE(resumed.frames.empty());
+    EXPECT_EQ(replayed.frames[kept], resumed.frames[0]);
 }
 
 // Only the ten latest recordings are kept.
