@@ -330,7 +330,7 @@ void GameResumer::frame(float& seconds, input::InputRecord& input) {
 }
 
 ReplayPlayer::ReplayPlayer(Engine& engine, const Recording& recording)
-    : engine_(engine), recording_(recording), reader_(recording.bytes) {}
+    : engine_(engine), reader_(recording.bytes) {}
 
 void startRecordedGame(Game& game, const replay::Header& header) {
     Opening opening;

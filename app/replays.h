@@ -106,7 +106,6 @@ private:
     static constexpr int kFastest = 8;
 
     Engine& engine_;
-    const Recording& recording_;
     replay::RecordingReader reader_;
     replay::Frame queued_[kFastest];
     int queuedCount_ = 0;

@@ -5,7 +5,7 @@
 # on the same picture both times, with the calendar the resumed game showed. A cut file is
 # refused with its reason.
 #
-# Usage: run.sh VELKARO OUTDIR, from the folder that holds Data.dat.
+# Usage: replay.sh VELKARO OUTDIR, from the folder that holds Data.dat.
 set -euo pipefail
 game=$1
 out=$2
@@ -57,8 +57,9 @@ set +e
 "$game" --replay "$out/cut-header.velkaro-replay" 2>"$out/refused.log"
 code=$?
 set -e
-[ "$code" -eq 1 ] && grep -q "ends inside its header" "$out/refused.log" ||
+if [ "$code" -ne 1 ] || ! grep -q "ends inside its header" "$out/refused.log"; then
     fail "a file cut in its header gave exit code $code: $(cat "$out/refused.log")"
+fi
 
 launch resume --resume
 sleep 3
