@@ -13,7 +13,7 @@ rm -rf "$out"
 mkdir -p "$out"
 . "$(dirname "$0")/../common/lib.sh"
 
-export XDG_STATE_HOME=$out/state ALSOFT_DRIVERS=null
+export ALSOFT_DRIVERS=null
 kept=$XDG_STATE_HOME/velkaro
 
 # launch NAME [OPTION...]: the game in a window, its log in $out/NAME.log; sets game_pid
