@@ -1,13 +1,18 @@
-// Recording a game: the cost of recording one frame as a share of the 10 ms frame, and the
-// size of the file a 30-minute game makes. The frames are those of the scripted game played
-// on the recording engine: for 30 game minutes at the script's 0.04 s frames, and for 30
-// minutes at the frame-rate cap of 100 with frame times that vary from frame to frame, as a
-// measured clock's do (the largest file: every frame stores its time).
+// Recording a game: the cost of recording one frame as a share of the 10 ms frame, the
+// size of the file a 30-minute game makes, and how long `--resume` takes to bring such a game
+// back (every frame played again without drawing, and written to the resumed game's file). The frames are
+// those of the scripted game played on the recording engine: for 30 game minutes at the script's 0.04 s
+// frames, and for 30 minutes at the frame-rate cap of 100 with frame times that vary from frame to frame, as
+// a measured clock's do (the largest file: every frame stores its time).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <vector>
 
+#include "app/program.h"
+#include "app/replays.h"
 #include "replay/file.h"
 #include "tests/common/scripted_frames.h"
 
@@ -96,8 +101,53 @@ void sizeOf(benchmark::State& state, const std::vector<replay::Frame>& frames) {
 void BM_Size_ThirtyGameMinutes(benchmark::State& state) { sizeOf(state, gameMinutes()); }
 void BM_Size_ThirtyMinutesAtTheCap(benchmark::State& state) { sizeOf(state, atTheCap()); }
 
+// A 30-minute game at the cap, cut short as a killed program leaves it, resumed through the
+// program on the recording engine: the first loop frame plays every frame and pauses. The
+// scripted game is lost within its first minutes, so most of these frames show the game-over
+// screen and cost little: a game that lasts 30 minutes with many planets costs more.
+void BM_Resume_ThirtyMinutesAtTheCap(benchmark::State& state) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velkaro-replay-bench";
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    class Memory : public replay::ByteSink {
+    public:
+        bool write(std::span<const std::uint8_t> b) override {
+            bytes.insert(bytes.end(), b.begin(), b.end());
+            return true;
+        }
+        std::vector<std::uint8_t> bytes;
+    } memory;
+    const replay::Header cutHeader{
+        app::thisBuild(), scripted::kGameSeed, scripted::kEngineSeed, {0, 0, 0, 0, 0}};
+    {
+        replay::RecordingWriter writer(cutHeader, memory);
+        for (const replay::Frame& f : atTheCap()) writer.frame(f);
+        writer.flush();
+    }
+    app::Recording recording{folder / "cut.velkaro-replay", memory.bytes,
+                             replay::check(memory.bytes, app::thisBuild())};
+    if (recording.checked.state != replay::RecordingReader::State::Cut)
+        state.SkipWithError("not a cut recording");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        rec::reset();
+        rec::setRecording(false);
+        fixtures::addGameAssets();
+        rec::setMaxFrames(1);
+        Game game;
+        state.ResumeTiming();
+        app::run(game, app::WindowChoice::Windowed, &recording, app::WithRecording::Resume);
+        state.PauseTiming();
+        if (game.playState != Paused && game.playState != GameOver) state.SkipWithError("not resumed");
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["frames"] = static_cast<double>(recording.checked.frames);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Resume_ThirtyMinutesAtTheCap)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordFrame_GameMinutes);
 BENCHMARK(BM_RecordFrame_AtTheCap);
 BENCHMARK(BM_Size_ThirtyGameMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -111,6 +161,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.counters.count("frames") && !run.counters.count("bytes")) {
+                GetOutputStream()
+                    << "  " << run.benchmark_name() << ": "
+                    << run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)
+                    << " s to resume " << run.counters.at("frames").value
+                    << " frames of the scripted game (lost early: mostly the game-over screen)\n";
+                continue;
+            }
             if (const auto bytes = run.counters.find("bytes"); bytes != run.counters.end()) {
                 GetOutputStream() << "  " << run.benchmark_name() << ": " << run.counters.at("frames").value
                                   << " frames, " << run.counters.at("minutes").value
