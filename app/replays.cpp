@@ -113,8 +113,9 @@ std::filesystem::path newRecordingName(const std::filesystem::path& folder) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "game-%Y%m%d-%H%M%S", &utc);
     // A number after the time keeps games of one second apart and in order.
+    std::error_code error;
     std::filesystem::path path;
-    for (int n = 1; path.empty() || std::filesystem::exists(path); ++n) {
+    for (int n = 1; path.empty() || std::filesystem::exists(path, error); ++n) {
         char number[16];
         std::snprintf(number, sizeof number, "-%03d", n);
         path = folder / (std::string(stamp) + number + kExtension);

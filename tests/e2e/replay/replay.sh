@@ -29,6 +29,20 @@ launch() {
     xdotool windowfocus "$window" 2>/dev/null || true
 }
 
+# settled NAME: a screenshot in $out/NAME.png once two taken a second apart are the same;
+# false after 20 s.
+settled() {
+    local _
+    shot "$1"
+    for _ in $(seq 20); do
+        sleep 1
+        cp "$out/$1.png" "$out/$1-before.png"
+        shot "$1"
+        [ "$(compare -metric AE "$out/$1-before.png" "$out/$1.png" null: 2>&1 || true)" = 0 ] && return 0
+    done
+    return 1
+}
+
 # The texts of the calendar, the counts and the timers along the bottom, in white on black:
 # the stars behind them drift on while the game is paused.
 calendar() {
@@ -80,8 +94,9 @@ for run in 1 2; do
         sleep 0.5
     done
     grep -q "The replay is over" "$out/replay-$run.log" || fail "replay $run did not end within 30 s"
-    sleep 0.5
-    shot "replayed-$run"
+    # Orbit rings fade in a little with every picture drawn, also after the last frame, and
+    # fewer pictures were drawn at 8x: the last picture is taken once the rings are full.
+    settled "replayed-$run" || fail "the picture after replay $run still changes after 20 s"
     key Escape
     wait_exit 10
     [ "$code" -eq 0 ] || fail "replay $run ended with code $code"
