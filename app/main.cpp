@@ -13,6 +13,11 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "game/game.h"
+#if VELKARO_REPLAYS
+#include <optional>
+
+#include "app/replays.h"
+#endif
 
 namespace {
 
@@ -26,8 +31,18 @@ void tearDownGame() { game->~Game(); }
 int main(int argc, char** argv) {
     const app::Options options = app::parseOptions(argc, argv);
     if (options.action != app::Options::Play) return app::answer(options, std::cout, std::cerr);
+#if VELKARO_REPLAYS
+    // A recording that cannot be played is refused before any window opens.
+    std::optional<app::Recording> recording;
+    if (!options.replay.empty() && !(recording = app::loadRecording(options.replay, std::cerr))) return 1;
+    if (options.resume && options.replay.empty() && !(recording = app::loadUnfinished(std::cerr))) return 1;
+    game = new (storage) Game;
+    const auto with = options.replay.empty() ? app::WithRecording::Resume : app::WithRecording::Replay;
+    const int result = app::run(*game, options.window, recording ? &*recording : nullptr, with);
+#else
     game = new (storage) Game;
     const int result = app::run(*game, options.window);
+#endif
     std::atexit(tearDownGame);
     return result;
 }

@@ -13,6 +13,9 @@ constexpr const char* kUsage =
     "\n"
     "  -w, --windowed    play in an 800 x 600 window\n"
     "  -f, --fullscreen  play full screen\n"
+    "      --replay FILE watch a recorded game ('last': the latest); P pauses,\n"
+    "                    + and - change the speed, Escape ends it\n"
+    "      --resume      go on, paused, with the last game the program was killed in\n"
     "  -h, --help        print this help and exit\n"
     "      --version     print the version and exit\n"
     "\n"
@@ -52,7 +55,18 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (argument.starts_with("--")) {
             const std::string_view name = argument.substr(0, argument.find('='));
             Options::Action action = Options::Play;
-            if (name == "--windowed")
+            if (name == "--replay") {
+                // The file follows after '=' or as the next argument.
+                if (name.size() != argument.size())
+                    options.replay = argument.substr(name.size() + 1);
+                else if (i + 1 < argc && argv[i + 1])
+                    options.replay = argv[++i];
+                if (options.replay.empty()) return misuse("option '--replay' needs a recording");
+                continue;
+            }
+            if (name == "--resume")
+                options.resume = true;
+            else if (name == "--windowed")
                 options.window = WindowChoice::Windowed;
             else if (name == "--fullscreen")
                 options.window = WindowChoice::FullScreen;

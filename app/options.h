@@ -12,6 +12,10 @@ struct Options {
     enum Action { Play, Help, Version, Misuse };
     Action action = Play;
     WindowChoice window = WindowChoice::SpaceHeld;
+    // --replay: the recording to watch instead of playing ("last": the newest kept).
+    std::string replay;
+    // --resume: go on with the last game cut short.
+    bool resume = false;
     // For Misuse: one line naming the argument that was not understood.
     std::string problem;
 };

@@ -1,8 +1,13 @@
 #include "app/program.h"
 
+#include <optional>
+
 #include "app/backdrop.h"
 #include "engine.h"
 #include "game/game.h"
+#if VELKARO_REPLAYS
+#include "app/replays.h"
+#endif
 
 namespace app {
 namespace {
@@ -11,10 +16,19 @@ namespace {
 Game* theGame = nullptr;
 Engine* theEngine = nullptr;
 Backdrop theBackdrop;
+#if VELKARO_REPLAYS
+GameRecorder* theRecorder = nullptr;
+#endif
 
 bool frameCallback() {
     const float dt = theEngine->Timer_GetDelta();
+#if VELKARO_REPLAYS
+    if (theRecorder) theRecorder->beforeUpdate(*theGame);
     if (!theGame->update(dt)) return true;
+    if (theRecorder) theRecorder->afterUpdate(*theGame);
+#else
+    if (!theGame->update(dt)) return true;
+#endif
     theBackdrop.scroll(dt);
     return false;
 }
@@ -30,7 +44,8 @@ bool renderCallback() {
 
 }  // namespace
 
-int run(Game& game, WindowChoice window) {
+int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* recording,
+        [[maybe_unused]] WithRecording with) {
     Engine* engine = engineCreate(ENGINE_VERSION);
     theGame = &game;
     theEngine = engine;
@@ -53,8 +68,35 @@ int run(Game& game, WindowChoice window) {
         engine->Resource_AttachPack("Data.dat");
         theBackdrop = Backdrop{};
         theBackdrop.build(*engine);
+#if VELKARO_REPLAYS
+        std::optional<GameRecorder> recorder;
+        std::optional<ReplayPlayer> player;
+        std::optional<GameResumer> resumer;
+        if (recording && with == WithRecording::Replay) {
+            player.emplace(*engine, *recording);
+            startRecordedGame(game, recording->checked.header);
+            core::setFrameFeed(&*player);
+        } else {
+            recorder.emplace(*engine, recordingsFolder());
+            theRecorder = &*recorder;
+            if (recording) {
+                startRecordedGame(game, recording->checked.header);
+                recorder->resumeGame(*recording);
+                resumer.emplace(*recording, *recorder);
+                core::setFrameFeed(&*resumer);
+            } else {
+                recorder->beforeReset();
+                game.reset();
+                core::setFrameFeed(&*recorder);
+            }
+        }
+        engine->System_Start();
+        core::setFrameFeed(nullptr);
+        theRecorder = nullptr;
+#else
         game.reset();
         engine->System_Start();
+#endif
     }
 
     engine->System_Shutdown();

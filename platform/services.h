@@ -17,6 +17,8 @@ std::uint32_t tickCount();
 constexpr int RAND_LIMIT = 32767;
 void srand(std::uint32_t seed);
 int rand();
+// The generator's state: srand of it carries the sequence on from here (a replay starts so).
+std::uint32_t randState();
 
 // The text as part of one line of a message: bytes that would move a terminal's cursor or
 // start another line (below 0x20, and 0x7F) are written as \xNN.

@@ -9,6 +9,8 @@ namespace platform {
 class EngineRandom {
 public:
     void seed(std::uint32_t value) { state_ = value; }
+    // Never 0 once drawn from, so seed(state()) carries the sequence on from here.
+    std::uint32_t state() const { return state_; }
     // Uniform in [min, max].
     float nextFloat(float min, float max) {
         const double unit = static_cast<double>(next()) / 4294967295.0;

@@ -5,7 +5,7 @@
 
 namespace platform {
 namespace {
-std::uint32_t randState = 1;
+std::uint32_t generator = 1;
 }
 
 std::uint32_t tickCount() {
@@ -14,12 +14,14 @@ std::uint32_t tickCount() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
 }
 
-void srand(std::uint32_t seed) { randState = seed; }
+void srand(std::uint32_t seed) { generator = seed; }
+
+std::uint32_t randState() { return generator; }
 
 // The classic linear congruential generator; unsigned arithmetic wraps by definition.
 int rand() {
-    randState = randState * 1103515245u + 12345u;
-    return static_cast<int>((randState / 65536u) % 32768u);
+    generator = generator * 1103515245u + 12345u;
+    return static_cast<int>((generator / 65536u) % 32768u);
 }
 
 std::string printable(std::string_view text) {

@@ -8,6 +8,8 @@
 #include "common/engine_random.h"
 #include "core/backend_system.h"
 #include "core/frame_clock.h"
+#include "core/frame_feed.h"
+#include "core/input.h"
 #include "core/log.h"
 #include "engine.h"
 
@@ -20,6 +22,8 @@ struct Lifetime {
     bool running = false;
     FrameClock clock;
     platform::EngineRandom random;
+    FrameFeed* feed = nullptr;
+    float frameSeconds = 0.0f;  // the game frame's time, as handed to the game
 };
 
 Lifetime& life() {
@@ -39,7 +43,34 @@ void waitForFrame() {
     clock.beginFrame(now);
 }
 
+// The game frames of one loop frame: one, or what a feed asks for, each with the time and
+// input the feed leaves. False when the loop is to end.
+bool runGameFrames() {
+    Lifetime& l = life();
+    const int frames = l.feed ? l.feed->framesNow(inputRoom().record()) : 1;
+    if (frames < 0) return false;
+    for (int i = 0; i < frames; ++i) {
+        l.frameSeconds = l.clock.delta();
+        if (l.feed) {
+            input::InputRecord record = inputRoom().record();
+            l.feed->frame(l.frameSeconds, record);
+            feedInput(record);
+        }
+        const bool quit = settings().frameFunc();
+        feedInput(std::nullopt);
+        // The frame callback may have shut the engine down.
+        if (quit || !l.initiated) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void setFrameFeed(FrameFeed* feed) { life().feed = feed; }
+
+std::uint32_t randomState() { return life().random.state(); }
+
+void setRandomState(std::uint32_t state) { life().random.seed(state); }
 
 Settings& settings() {
     static Settings& s = *new Settings;
@@ -107,9 +138,7 @@ bool Engine::System_Start() {
         }
         if (events == backend::Events::TimeLost) l.clock.restart(backend::clockSeconds());
         backend::beforeFrame(l.clock.delta());
-        if (settings().frameFunc()) break;
-        // The frame callback may have shut the engine down.
-        if (!l.initiated) break;
+        if (!runGameFrames()) break;
         if (settings().renderFunc) settings().renderFunc();
         if (!l.initiated) break;
         backend::afterFrame();
@@ -147,7 +176,7 @@ int Engine::System_GetState(EngineIntState state) { return settings().get(state)
 
 float Engine::Timer_GetTime() { return static_cast<float>(life().clock.sinceStart(backend::clockSeconds())); }
 
-float Engine::Timer_GetDelta() { return life().clock.delta(); }
+float Engine::Timer_GetDelta() { return life().running ? life().frameSeconds : life().clock.delta(); }
 
 int Engine::Timer_GetFPS() { return life().clock.fps(); }
 

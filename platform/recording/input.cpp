@@ -4,7 +4,14 @@
 
 using namespace recording;
 
-bool Engine::Input_GetKeyState(int key) { return state().input.keyDown(key); }
+namespace {
+
+// The script's input, or a replay's in its place.
+input::InputRecord& frameInput() { return state().fed ? *state().fed : state().input; }
+
+}  // namespace
+
+bool Engine::Input_GetKeyState(int key) { return frameInput().keyDown(key); }
 
 void Engine::Input_GetMousePos(float* x, float* y) {
     if (x) *x = state().pointer.x();
@@ -20,4 +27,4 @@ void Engine::Input_SetMousePos(float x, float y) {
 
 void Engine::Input_SetPointerDrag(bool steering) { record("Input_SetPointerDrag(%d)", steering ? 1 : 0); }
 
-int Engine::Input_GetMouseWheel() { return state().input.wheel; }
+int Engine::Input_GetMouseWheel() { return frameInput().wheel; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/engine_random.h"
 #include "common/named_cache.h"
 #include "core/frame_clock.h"
+#include "core/frame_feed.h"
 #include "input/pointer.h"
 #include "input/record.h"
 #include "recording.h"
@@ -79,6 +81,11 @@ struct State {
     long framesRun = 0;
     void (*frameHook)(long, void*) = nullptr;
     void* frameHookUser = nullptr;
+    // A replay's recorder or player, and the time and input of the game frame it fed (a
+    // player puts its own in place of the script's).
+    core::FrameFeed* feed = nullptr;
+    std::optional<float> fedSeconds;
+    std::optional<input::InputRecord> fed;
 };
 
 State& state();

@@ -9,6 +9,30 @@
 
 using namespace recording;
 
+namespace {
+
+// The feed sees the game frame's time and input and may put its own in their place: the
+// game then reads the fed ones, and a fed pointer moves the pointer as on the real engines.
+void feedFrame(State& s) {
+    float seconds = s.clock.delta();
+    input::InputRecord record = s.input;
+    record.pointerX = s.pointer.x();
+    record.pointerY = s.pointer.y();
+    s.feed->frame(seconds, record);
+    s.fedSeconds = seconds;
+    if (record.pointerX != s.pointer.x() || record.pointerY != s.pointer.y())
+        s.pointer.set(record.pointerX, record.pointerY);
+    s.fed = record;
+}
+
+}  // namespace
+
+void core::setFrameFeed(core::FrameFeed* feed) { state().feed = feed; }
+
+std::uint32_t core::randomState() { return state().random.state(); }
+
+void core::setRandomState(std::uint32_t value) { state().random.seed(value); }
+
 Engine* engineCreate(int version) {
     if (version != ENGINE_VERSION) return nullptr;
     static Engine engine;
@@ -54,7 +78,18 @@ bool Engine::System_Start() {
         s.clockSeconds += static_cast<double>(s.frameTime);
         s.clock.beginFrame(s.clockSeconds);
         if (s.frameHook) s.frameHook(s.framesRun, s.frameHookUser);
-        const bool quit = s.frameFunc();
+        input::InputRecord devices = s.input;
+        devices.pointerX = s.pointer.x();
+        devices.pointerY = s.pointer.y();
+        const int frames = s.feed ? s.feed->framesNow(devices) : 1;
+        if (frames < 0) break;
+        bool quit = false;
+        for (int i = 0; i < frames && !quit; ++i) {
+            if (s.feed) feedFrame(s);
+            quit = s.frameFunc();
+            s.fedSeconds.reset();
+            s.fed.reset();
+        }
         if (s.renderFunc && !quit) s.renderFunc();
         ++s.framesRun;
         if (quit) break;
@@ -99,7 +134,7 @@ bool Engine::System_Snapshot(const char*) { return false; }
 
 float Engine::Timer_GetTime() { return static_cast<float>(state().clock.sinceStart(state().clockSeconds)); }
 
-float Engine::Timer_GetDelta() { return state().clock.delta(); }
+float Engine::Timer_GetDelta() { return state().fedSeconds.value_or(state().clock.delta()); }
 
 int Engine::Timer_GetFPS() { return state().clock.fps(); }
 

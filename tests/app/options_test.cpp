@@ -70,6 +70,29 @@ TEST(OptionsTest, ChoosesTheWindow) {
 }
 
 // Left to right: the first request or mistake decides, whatever follows it.
+// The recording to watch follows --replay as its value or as the next argument, whatever it
+// looks like; the last one given counts and the window options still apply.
+TEST(OptionsTest, NamesTheRecordingToReplay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string replay;
+        WindowChoice window;
+    };
+    const Case cases[] = {
+        {{}, "", WindowChoice::SpaceHeld},
+        {{"--replay", "last"}, "last", WindowChoice::SpaceHeld},
+        {{"--replay=game.velkaro-replay", "-w"}, "game.velkaro-replay", WindowChoice::Windowed},
+        {{"-f", "--replay", "-w"}, "-w", WindowChoice::FullScreen},
+        {{"--replay", "a", "--replay=b"}, "b", WindowChoice::SpaceHeld},
+    };
+    for (const Case& c : cases) {
+        const Options options = parse(c.arguments);
+        EXPECT_EQ(options.action, Options::Play) << joined(c.arguments);
+        EXPECT_EQ(options.replay, c.replay) << joined(c.arguments);
+        EXPECT_EQ(options.window, c.window) << joined(c.arguments);
+    }
+}
+
 TEST(OptionsTest, HelpAndVersionAnswerAtOnce) {
     struct Case {
         std::vector<std::string> arguments;
@@ -116,6 +139,9 @@ TEST(OptionsTest, NamesWhatItDoesNotUnderstand) {
         {{""}, "velkaro: unexpected argument ''"},
         {{"--", "-w"}, "velkaro: unexpected argument '-w'"},
         {{"-w", "save.dat"}, "velkaro: unexpected argument 'save.dat'"},
+        {{"--replay"}, "velkaro: option '--replay' needs a recording"},
+        {{"--replay="}, "velkaro: option '--replay' needs a recording"},
+        {{"--replay", ""}, "velkaro: option '--replay' needs a recording"},
         // Bytes that would break the one line or drive the terminal are written out.
         {{"--a\nb\x1b[2J\t\x7f"}, "velkaro: unknown option '--a\\x0Ab\\x1B[2J\\x09\\x7F'"},
         {{"-\n"}, "velkaro: unknown option '-\\x0A'"},
@@ -178,10 +204,16 @@ TEST(OptionsTest, TheUsageListsWhatTheParserTakes) {
             listed.push_back(word);
         }
     }
-    const std::vector<std::string> expected = {"-w", "--windowed", "-f",       "--fullscreen",
-                                               "-h", "--help",     "--version"};
+    const std::vector<std::string> expected = {"-w",       "--windowed", "-f",     "--fullscreen", "--replay",
+                                               "--resume", "-h",         "--help", "--version"};
     EXPECT_EQ(listed, expected);
-    for (const std::string& option : listed) EXPECT_NE(parse({option}).action, Options::Misuse) << option;
+    // --replay takes the recording after it.
+    for (const std::string& option : listed) {
+        const std::vector<std::string> arguments = option == "--replay"
+                                                       ? std::vector<std::string>{option, "last"}
+                                                       : std::vector<std::string>{option};
+        EXPECT_NE(parse(arguments).action, Options::Misuse) << option;
+    }
 }
 
 }  // namespace

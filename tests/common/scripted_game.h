@@ -55,7 +55,7 @@ private:
     std::uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
-inline void addBody(Hash& h, const Body& b) {
+inline void addBody(Hash& h, const Body& b, bool liveOnly = false) {
     h.add(static_cast<std::int32_t>(b.x));
     h.add(static_cast<std::int32_t>(b.y));
     h.add(b.angle);
@@ -70,13 +70,16 @@ inline void addBody(Hash& h, const Body& b) {
     h.add(b.flyingAway);
     h.add(b.addedChildren);
     if (!b.children) return;
-    for (int i = 0; i < Body::ChildSlots; ++i) addBody(h, b.children[i]);
+    for (int i = 0; i < Body::ChildSlots; ++i)
+        if (!liveOnly || b.children[i].alive) addBody(h, b.children[i], liveOnly);
 }
 
-// Every body's position, orbit, speed and age, the calendar and the game's counters.
-inline std::uint64_t stateHash(const Game& game) {
+// Every body's position, orbit, speed and age, the calendar and the game's counters. With
+// `liveOnly`, bodies that are gone are left out: their records are kept for later bodies and
+// still hold what an earlier game left in them.
+inline std::uint64_t stateHash(const Game& game, bool liveOnly = false) {
     Hash h;
-    if (game.sun) addBody(h, *game.sun);
+    if (game.sun) addBody(h, *game.sun, liveOnly);
     h.add(game.days);
     h.add(game.spawnCounter);
     h.add(game.planetsNeeded);

@@ -1,6 +1,9 @@
 # Shared by the end-to-end scripts: a display of their own, the game started in it, and
 # what they read from screenshots. Source it after setting `out` (a scratch folder).
 
+# The games the program records go to the scratch folder, never the user's own.
+export XDG_STATE_HOME=$out/state
+
 fail() {
     echo "FAIL: $*" >&2
     for log in "$out"/*.log; do [ -s "$log" ] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done

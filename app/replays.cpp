@@ -1,0 +1,380 @@
+#include "app/replays.h"
+
+#include <link.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine.h"
+#include "game/game.h"
+#include "services.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kExtension = ".velkaro-replay";
+
+// The GNU build id the linker stamps into the program: two builds of one version differ in it.
+int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
+    auto& id = *static_cast<std::string*>(out);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE) continue;
+        const auto* at = reinterpret_cast<const std::uint8_t*>(info->dlpi_addr + segment.p_vaddr);
+        const std::uint8_t* end = at + segment.p_memsz;
+        while (at + sizeof(ElfW(Nhdr)) <= end) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, at, sizeof note);
+            const std::uint8_t* name = at + sizeof note;
+            const std::uint8_t* desc = name + ((note.n_namesz + 3) & ~3u);
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                for (std::size_t b = 0; b < note.n_descsz && id.size() < replay::kMaxText; ++b) {
+                    id += kHex[desc[b] >> 4];
+                    id += kHex[desc[b] & 15];
+                }
+                return 1;
+            }
+            at = desc + ((note.n_descsz + 3) & ~3u);
+        }
+    }
+    // The program itself is the first object listed; its notes alone count.
+    return 1;
+}
+
+// The Game's state at the end of the frame Start Game was chosen in that a reset does not
+// make: how far the menu had faded in, and which keys it had seen held.
+struct Opening {
+    float fade = 0.0f;
+    std::uint8_t latches = 0;
+
+    static constexpr std::size_t kBytes = 5;
+};
+
+enum Latch : std::uint8_t {
+    EnterLatch = 1,
+    UpLatch = 2,
+    DownLatch = 4,
+    PauseLatch = 8,
+    EscapeLatch = 16,
+    LeftLatch = 32,
+    RightLatch = 64,
+};
+
+std::vector<std::uint8_t> openingOf(const Game& game) {
+    std::uint8_t latches = 0;
+    const std::pair<bool, Latch> held[] = {
+        {game.enterLatch, EnterLatch},       {game.upLatch, UpLatch},
+        {game.downLatch, DownLatch},         {game.pauseLatch, PauseLatch},
+        {game.escapeLatch, EscapeLatch},     {game.leftButtonLatch, LeftLatch},
+        {game.rightButtonLatch, RightLatch},
+    };
+    for (const auto& [on, bit] : held)
+        if (on) latches |= bit;
+    const std::uint32_t fade = std::bit_cast<std::uint32_t>(game.fadeLevel);
+    return {static_cast<std::uint8_t>(fade), static_cast<std::uint8_t>(fade >> 8),
+            static_cast<std::uint8_t>(fade >> 16), static_cast<std::uint8_t>(fade >> 24), latches};
+}
+
+// False when the bytes hold no opening this program wrote.
+bool readOpening(const std::vector<std::uint8_t>& bytes, Opening& opening) {
+    if (bytes.size() != Opening::kBytes) return false;
+    const std::uint32_t fade = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    opening.fade = std::bit_cast<float>(fade);
+    opening.latches = bytes[4];
+    return opening.fade >= 0.0f && opening.fade <= 1.0f && opening.latches < 128;
+}
+
+// Newest last: the names begin with the time they were made.
+std::vector<std::filesystem::path> keptRecordings(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && name.starts_with("game-") && name.ends_with(kExtension))
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::filesystem::path newRecordingName(const std::filesystem::path& folder) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "game-%Y%m%d-%H%M%S", &utc);
+    // A number after the time keeps games of one second apart and in order.
+    std::error_code error;
+    std::filesystem::path path;
+    for (int n = 1; path.empty() || std::filesystem::exists(path, error); ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "-%03d", n);
+        path = folder / (std::string(stamp) + number + kExtension);
+    }
+    return path;
+}
+
+class FileSink : public replay::ByteSink {
+public:
+    explicit FileSink(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "wb")) {}
+    ~FileSink() override {
+        if (file_) std::fclose(file_);
+    }
+    bool open() const { return file_ != nullptr; }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        return file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    }
+    bool flush() { return file_ && std::fflush(file_) == 0; }
+
+private:
+    std::FILE* file_;
+};
+
+}  // namespace
+
+replay::Build thisBuild() {
+    std::string id;
+    dl_iterate_phdr(findBuildId, &id);
+    return {VELKARO_VERSION, id.empty() ? "unknown" : id, "linux"};
+}
+
+std::filesystem::path recordingsFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/') return std::filesystem::path(state) / "velkaro";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::filesystem::path(home) / ".local/state/velkaro";
+    return {};
+}
+
+struct GameRecorder::Output {
+    FileSink sink;
+    replay::RecordingWriter writer;
+    Output(const std::filesystem::path& path, const replay::Header& header)
+        : sink(path), writer(header, sink) {}
+};
+
+GameRecorder::GameRecorder(Engine& engine, std::filesystem::path folder)
+    : engine_(engine), folder_(std::move(folder)) {}
+
+GameRecorder::~GameRecorder() { programEnds(); }
+
+void GameRecorder::beforeReset() { gameRandom_ = platform::randState(); }
+
+void GameRecorder::beforeUpdate(const Game& game) {
+    randomBefore_ = platform::randState();
+    screenBefore_ = game.screen;
+    menuBefore_ = game.screen == MainMenu && game.pendingScreen == NoScreen;
+}
+
+void GameRecorder::afterUpdate(const Game& game) {
+    // Entering the menu made a new game.
+    if (game.screen == MainMenu && screenBefore_ != MainMenu) gameRandom_ = randomBefore_;
+    if (out_) {
+        if (game.screen == Play) played_ = true;
+        if (game.playState == GameOver)
+            end("lost");
+        else if (game.playState == Won)
+            end("won");
+        else if (played_ && game.screen != Play)
+            end("left");
+        return;
+    }
+    if (menuBefore_ && game.pendingScreen == Play) begin(game);
+}
+
+void GameRecorder::begin(const Game& game) {
+    if (folder_.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    std::vector<std::filesystem::path> kept = keptRecordings(folder_);
+    // Room for this one among the ones kept.
+    for (std::size_t i = 0; i + kRecordingsKept <= kept.size(); ++i) std::filesystem::remove(kept[i], error);
+    file_ = newRecordingName(folder_);
+    const replay::Header header{thisBuild(), gameRandom_, core::randomState(), openingOf(game)};
+    out_ = std::make_unique<Output>(file_, header);
+    played_ = false;
+    sinceFlush_ = 0.0;
+    if (!out_->sink.open() || !out_->writer.ok()) {
+        engine_.System_Log("This game is not recorded: %s cannot be written", file_.c_str());
+        out_.reset();
+    }
+}
+
+void GameRecorder::end(const char* how) {
+    if (!out_) return;
+    const bool kept = out_->writer.finish() && out_->sink.flush();
+    const long frames = out_->writer.frames();
+    out_.reset();
+    if (kept)
+        engine_.System_Log("The game (%s, %ld frames) is recorded in %s", how, frames, file_.c_str());
+    else
+        engine_.System_Log("The game's recording %s could not be written in full", file_.c_str());
+}
+
+void GameRecorder::programEnds() { end("the program ended"); }
+
+void GameRecorder::resumeGame(const Recording& recording) {
+    if (folder_.empty()) return;
+    std::error_code error;
+    file_ = newRecordingName(folder_);
+    out_ = std::make_unique<Output>(file_, recording.checked.header);
+    played_ = false;
+    sinceFlush_ = 0.0;
+    replay::RecordingReader reader(recording.bytes);
+    replay::Frame f;
+    while (reader.next(f)) out_->writer.frame(f);
+    if (!out_->sink.open() || !out_->writer.flush() || !out_->sink.flush()) {
+        engine_.System_Log("The resumed game is not recorded: %s cannot be written", file_.c_str());
+        out_.reset();
+        return;
+    }
+    // Its frames live on in the new file.
+    std::filesystem::remove(recording.file, error);
+}
+
+void GameRecorder::frame(float& seconds, input::InputRecord& input) {
+    if (!out_) return;
+    out_->writer.frame({seconds, input});
+    // Every few seconds what is recorded so far reaches the disk, so that a crash or a
+    // killed program loses no more.
+    sinceFlush_ += static_cast<double>(seconds);
+    if (sinceFlush_ >= 5.0) {
+        sinceFlush_ = 0.0;
+        if (!out_->writer.flush() || !out_->sink.flush()) end("cut short: the disk refused it");
+    }
+}
+
+std::optional<Recording> loadRecording(const std::string& name, std::ostream& err) {
+    Recording recording;
+    if (name == "last") {
+        const std::vector<std::filesystem::path> kept = keptRecordings(recordingsFolder());
+        if (kept.empty()) {
+            err << "velkaro: no recorded game is kept in " << recordingsFolder().string() << '\n';
+            return std::nullopt;
+        }
+        recording.file = kept.back();
+    } else {
+        recording.file = name;
+    }
+    const std::string shown = platform::printable(recording.file.string());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(recording.file, error);
+    if (error || !std::filesystem::is_regular_file(recording.file, error)) {
+        err << "velkaro: cannot read the recording '" << shown << "'\n";
+        return std::nullopt;
+    }
+    if (size > replay::kMaxFileBytes) {
+        err << "velkaro: '" << shown << "' is larger than any recording\n";
+        return std::nullopt;
+    }
+    std::ifstream in(recording.file, std::ios::binary);
+    recording.bytes.resize(size);
+    if (!in.read(reinterpret_cast<char*>(recording.bytes.data()), static_cast<std::streamsize>(size))) {
+        err << "velkaro: cannot read the recording '" << shown << "'\n";
+        return std::nullopt;
+    }
+    recording.checked = replay::check(recording.bytes, thisBuild());
+    Opening opening;
+    if (recording.checked.state == replay::RecordingReader::State::Refused) {
+        err << "velkaro: '" << shown << "': " << recording.checked.message << '\n';
+        return std::nullopt;
+    }
+    if (!readOpening(recording.checked.header.start, opening)) {
+        err << "velkaro: '" << shown << "': its game's start is not one this program records\n";
+        return std::nullopt;
+    }
+    if (recording.checked.frames == 0) {
+        err << "velkaro: '" << shown << "' holds no frame of play\n";
+        return std::nullopt;
+    }
+    if (recording.checked.state == replay::RecordingReader::State::Cut)
+        err << "velkaro: '" << shown << "': " << recording.checked.message << '\n';
+    return recording;
+}
+
+std::optional<Recording> loadUnfinished(std::ostream& err) {
+    const std::vector<std::filesystem::path> kept = keptRecordings(recordingsFolder());
+    for (auto file = kept.rbegin(); file != kept.rend(); ++file) {
+        std::ostringstream quiet;
+        std::optional<Recording> recording = loadRecording(file->string(), quiet);
+        if (recording && recording->checked.state == replay::RecordingReader::State::Cut) return recording;
+    }
+    err << "velkaro: no unfinished game of this build is kept in " << recordingsFolder().string() << '\n';
+    return std::nullopt;
+}
+
+GameResumer::GameResumer(const Recording& recording, GameRecorder& recorder)
+    : reader_(recording.bytes), recorder_(recorder), frames_(recording.checked.frames) {}
+
+void GameResumer::frame(float& seconds, input::InputRecord& input) {
+    if (reader_.next(last_)) {
+        seconds = last_.seconds;
+        input = last_.input;
+        return;
+    }
+    // The frame after the last one kept: P goes down, and the game goes on paused, recorded.
+    seconds = last_.seconds;
+    input = last_.input;
+    input.held.set(KEY_P, true);
+    input.pressed.set(KEY_P, true);
+    recorder_.frame(seconds, input);
+    core::setFrameFeed(&recorder_);
+}
+
+ReplayPlayer::ReplayPlayer(Engine& engine, const Recording& recording)
+    : engine_(engine), reader_(recording.bytes) {}
+
+void startRecordedGame(Game& game, const replay::Header& header) {
+    Opening opening;
+    readOpening(header.start, opening);
+    platform::srand(header.gameRandom);
+    game.reset();
+    core::setRandomState(header.engineRandom);
+    // As the menu left the Game when Start Game was chosen.
+    game.fadeLevel = opening.fade;
+    game.enterLatch = opening.latches & EnterLatch;
+    game.upLatch = opening.latches & UpLatch;
+    game.downLatch = opening.latches & DownLatch;
+    game.pauseLatch = opening.latches & PauseLatch;
+    game.escapeLatch = opening.latches & EscapeLatch;
+    game.leftButtonLatch = opening.latches & LeftLatch;
+    game.rightButtonLatch = opening.latches & RightLatch;
+    game.pendingScreen = Play;
+    game.engine->Channel_Pause(game.menuMusicChannel);
+}
+
+int ReplayPlayer::framesNow(const input::InputRecord& devices) {
+    if (devices.pressed.has(KEY_ESCAPE)) return -1;
+    if (devices.pressed.has(KEY_P)) paused_ = !paused_;
+    if ((devices.pressed.has(KEY_EQUALS) || devices.pressed.has(KEY_ADD)) && speed_ < kFastest) speed_ *= 2;
+    if ((devices.pressed.has(KEY_MINUS) || devices.pressed.has(KEY_SUBTRACT)) && speed_ > 1) speed_ /= 2;
+    queuedCount_ = 0;
+    taken_ = 0;
+    if (paused_ || over_) return 0;
+    while (queuedCount_ < speed_ && reader_.next(queued_[queuedCount_])) ++queuedCount_;
+    if (queuedCount_ < speed_) {
+        over_ = true;
+        if (reader_.state() == replay::RecordingReader::State::Ended)
+            engine_.System_Log("The replay is over: Escape ends it");
+        else
+            engine_.System_Log("The replay stops where its recording was cut: Escape ends it");
+    }
+    return queuedCount_;
+}
+
+void ReplayPlayer::frame(float& seconds, input::InputRecord& input) {
+    const replay::Frame& f = queued_[std::min(taken_++, queuedCount_ - 1)];
+    seconds = f.seconds;
+    input = f.input;
+}
+
+}  // namespace app

@@ -1,0 +1,229 @@
+// The program records every game and plays a recording back bit for bit: on the recording
+// engine, the scripted game played through app::run is recorded in the player's state folder,
+// and `--replay` of that file reaches the same state after every frame, game minutes
+// included, to the game's end. A second game of the same run replays as exactly as the first.
+// The state compared is that of the live bodies: records of bodies that are gone are kept for
+// later ones and hold whatever an earlier game of the run left in them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../common/scripted_game.h"
+#include "app/program.h"
+#include "app/replays.h"
+#include "game/game.h"
+#include "game_fixtures.h"
+#include "recording.h"
+#include "services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The frame Start Game is chosen in by the script: its Enter goes down in frame 60.
+constexpr long kStartGame = 60;
+
+struct Session {
+    Game* game = nullptr;
+    long offset = 0;                     // the script's frame at the session's frame 0
+    long secondGame = -1;                // the session frame where the script starts a second game, if any
+    std::vector<std::uint64_t> frames;   // the state hash after each frame
+    std::vector<std::uint64_t> minutes;  // and after each game minute
+    long copyAt = -1;                    // before this frame the recording is copied ...
+    fs::path copyTo;                     // ... here, as a killed program would leave it
+};
+
+void scriptKey(int key, bool down, void*) { rec::setKey(key, down); }
+void scriptPointer(float x, float y, void*) { rec::setMouse(x, y); }
+void scriptWheel(int notches, void*) { rec::setWheel(notches); }
+
+// Before each frame: the state hash after a game minute ended, then the script's input.
+void played(long frame, void* user) {
+    Session& s = *static_cast<Session*>(user);
+    long scriptFrame = frame + s.offset;
+    if (s.secondGame >= 0 && frame >= s.secondGame) scriptFrame = frame - s.secondGame;
+    if (frame > 0) s.frames.push_back(scripted::stateHash(*s.game, true));
+    if (scriptFrame > 0 && scripted::endsMinute(scriptFrame - 1)) s.minutes.push_back(s.frames.back());
+    if (frame == s.copyAt) {
+        const fs::path folder = app::recordingsFolder();
+        for (const auto& entry : fs::directory_iterator(folder)) fs::copy_file(entry.path(), s.copyTo);
+    }
+    // The recording holds the input of a replay: the script speaks only while recording.
+    if (s.offset != 0) return;
+    if (s.secondGame >= 0 && frame == s.secondGame - 300) {
+        rec::setKey(KEY_LBUTTON, false);
+        rec::setKey(KEY_ESCAPE, true);  // back to the menu
+    }
+    if (s.secondGame >= 0 && frame == s.secondGame - 295) rec::setKey(KEY_ESCAPE, false);
+    if (s.secondGame >= 0 && frame >= s.secondGame - 300 && frame < s.secondGame) return;
+    const scripted::Input input{scriptKey, scriptPointer, scriptWheel, nullptr};
+    scripted::input(scriptFrame, *s.game, input);
+}
+
+// Before each frame of a resumed game: only the state hash.
+void hashesOnly(long frame, void* user) {
+    Session& s = *static_cast<Session*>(user);
+    if (frame > 0) s.frames.push_back(scripted::stateHash(*s.game, true));
+}
+
+class ReplaySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::path(::testing::TempDir()) / "velkaro-replay-session";
+        fs::remove_all(folder);
+        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    void TearDown() override { rec::setFrameHook(nullptr, nullptr); }
+
+    // The scripted game through the program, `frames` frames.
+    Session record(long frames, long secondGame = -1, long copyAt = -1, const fs::path& copyTo = {}) {
+        rec::reset();
+        rec::setRecording(false);
+        fixtures::addGameAssets();
+        Game game;
+        platform::srand(scripted::kGameSeed);
+        game.engine->Random_Seed(scripted::kEngineSeed);
+        Session session{&game, 0, secondGame, {}, {}, copyAt, copyTo};
+        rec::setFrameTime(scripted::kFrameSeconds);
+        rec::setFrameHook(played, &session);
+        rec::setMaxFrames(frames);
+        app::run(game, app::WindowChoice::Windowed);
+        rec::setFrameHook(nullptr, nullptr);
+        session.game = nullptr;
+        return session;
+    }
+
+    // `--replay last` of a game started in the script's frame `startedAt`; `recorded` is
+    // the number of frames the recording holds.
+    Session replay(long startedAt, long& recorded) {
+        std::ostringstream err;
+        const std::optional<app::Recording> recording = app::loadRecording("last", err);
+        EXPECT_TRUE(recording) << err.str();
+        if (!recording) return {};
+        recorded = recording->checked.frames;
+        EXPECT_EQ(recording->checked.state, replay::RecordingReader::State::Ended)
+            << recording->checked.message;
+        rec::reset();
+        rec::setRecording(false);
+        fixtures::addGameAssets();
+        Game game;
+        // Whatever the generators hold now, the recording's own are played.
+        platform::srand(1);
+        game.engine->Random_Seed(5);
+        // Recorded from the frame after Start Game: the script's frames from there on.
+        Session session{&game, startedAt + 1, -1, {}, {}, -1, {}};
+        rec::setFrameHook(played, &session);
+        rec::setMaxFrames(recording->checked.frames + 10);
+        app::run(game, app::WindowChoice::Windowed, &*recording);
+        rec::setFrameHook(nullptr, nullptr);
+        session.game = nullptr;
+        return session;
+    }
+
+    // The replay's state after each of its frames is the recorded game's after the same frame.
+    static void expectSameFrames(const Session& recorded, long firstFrame, const Session& replayed,
+                                 long frames) {
+        ASSERT_GE(replayed.frames.size(), static_cast<std::size_t>(frames));
+        // The state after the program's very last frame is not hashed: compare all but it.
+        const long compared = std::min(frames, static_cast<long>(recorded.frames.size()) - firstFrame);
+        EXPECT_GE(compared, frames - 1);
+        long differing = 0, first = -1;
+        for (long f = 0; f < compared; ++f)
+            if (replayed.frames[f] != recorded.frames[firstFrame + f] && differing++ == 0) first = f;
+        EXPECT_EQ(differing, 0) << "of " << frames << " frames, the first " << first;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(ReplaySessionTest, AReplayReachesTheRecordedStateAfterEveryFrame) {
+    // One frame more than the script, whose start hashes the last minute.
+    const Session recorded = record(scripted::kFrames + 1);
+    long frames = 0;
+    const Session replayed = replay(kStartGame, frames);
+    // Recorded from the frame after Start Game to the end: the game lost, or the program's end.
+    EXPECT_GT(frames, scripted::kFramesPerMinute);
+    EXPECT_LE(frames, scripted::kFrames + 1 - kStartGame - 1);
+    expectSameFrames(recorded, kStartGame + 1, replayed, frames);
+    ASSERT_GE(replayed.minutes.size(), 1u);
+    EXPECT_EQ(replayed.minutes.front(), recorded.minutes.front());
+}
+
+TEST_F(ReplaySessionTest, ASecondGameOfARunReplaysAsExactly) {
+    // A game, back to the menu, then a second game.
+    const long second = scripted::kFramesPerMinute + 700;
+    const Session recorded = record(second + scripted::kFrames + 1, second);
+    // Two games were recorded; the last is the second.
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "velkaro")) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);
+    long frames = 0;
+    const Session replayed = replay(kStartGame, frames);
+    EXPECT_GT(frames, scripted::kFramesPerMinute);
+    expectSameFrames(recorded, second + kStartGame + 1, replayed, frames);
+}
+
+// Killed mid-game: the file holds the game up to its last flush. --resume goes on from there,
+// paused, and the recording of the resumed game replays all of it exactly.
+TEST_F(ReplaySessionTest, AKilledGameResumesPausedWhereItsFileEnds) {
+    const fs::path killed = fs::path(::testing::TempDir()) / "velkaro-killed.velkaro-replay";
+    fs::remove(killed);
+    const Session played = record(1000, -1, 900, killed);
+    std::ifstream in(killed, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const replay::Checked cut = replay::check(bytes, app::thisBuild());
+    ASSERT_EQ(cut.state, replay::RecordingReader::State::Cut) << cut.message;
+    const long kept = cut.frames;
+    // Flushed every five seconds of play: at most that much was lost.
+    EXPECT_GT(kept, 900 - kStartGame - 1 - 5.0f / scripted::kFrameSeconds - 1);
+
+    fs::remove_all(folder / "velkaro");
+    fs::create_directories(folder / "velkaro");
+    fs::copy_file(killed, folder / "velkaro" / "game-20260101-000000-001.velkaro-replay");
+    std::ostringstream err;
+    const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
+    ASSERT_TRUE(unfinished) << err.str();
+    rec::reset();
+    rec::setRecording(false);
+    fixtures::addGameAssets();
+    Game game;
+    Session resumed{&game, 0, -1, {}, {}, -1, {}};
+    rec::setFrameHook(hashesOnly, &resumed);
+    rec::setMaxFrames(6);
+    app::run(game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
+    rec::setFrameHook(nullptr, nullptr);
+    EXPECT_EQ(game.playState, Paused);
+
+    // The resumed game's recording holds the killed game, the frame that paused it and the
+    // frames after; it replays to the killed game's state, then to the resumed one's.
+    long frames = 0;
+    const Session replayed = replay(kStartGame, frames);
+    EXPECT_EQ(frames, kept + 1 + 5);
+    ASSERT_GT(replayed.frames.size(), static_cast<std::size_t>(kept));
+    EXPECT_EQ(replayed.frames[kept - 1], played.frames[kStartGame + kept]);
+    ASSERT_FALSE(resumed.frames.empty());
+    EXPECT_EQ(replayed.frames[kept], resumed.frames[0]);
+}
+
+// Only the ten latest recordings are kept.
+TEST_F(ReplaySessionTest, TheTenLatestRecordingsAreKept) {
+    const fs::path kept = folder / "velkaro";
+    fs::create_directories(kept);
+    for (int i = 0; i < 12; ++i)
+        std::ofstream(kept / ("game-20260101-0000" + std::to_string(10 + i) + ".velkaro-replay")) << "old";
+    std::ofstream(kept / "notes.txt") << "not a recording";
+    record(kStartGame + 5);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kept)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), app::kRecordingsKept + 1);
+    EXPECT_EQ(names.front(), "game-20260101-000013.velkaro-replay");  // the three oldest went
+    EXPECT_EQ(names.back(), "notes.txt");
+}
+
+}  // namespace
