@@ -186,6 +186,8 @@ void GameRecorder::afterUpdate(const Game& game) {
             end("won");
         else if (played_ && game.screen != Play)
             end("left");
+        else if (!played_ && game.screen != Play && game.pendingScreen != Play)
+            abandon();  // a second Enter during the fade chose another screen: no game began
         return;
     }
     if (menuBefore_ && game.pendingScreen == Play) begin(game);
@@ -218,6 +220,12 @@ void GameRecorder::end(const char* how) {
         engine_.System_Log("The game (%s, %ld frames) is recorded in %s", how, frames, file_.c_str());
     else
         engine_.System_Log("The game's recording %s could not be written in full", file_.c_str());
+}
+
+void GameRecorder::abandon() {
+    out_.reset();
+    std::error_code error;
+    std::filesystem::remove(file_, error);
 }
 
 void GameRecorder::programEnds() { end("the program ended"); }

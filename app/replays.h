@@ -57,6 +57,8 @@ public:
 private:
     void begin(const Game& game);
     void end(const char* how);
+    // A recording begun for a game that never came: gone without a trace.
+    void abandon();
 
     Engine& engine_;
     std::filesystem::path folder_;
