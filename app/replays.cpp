@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <system_error>
 
+#include "bodies/body.h"
 #include "engine.h"
 #include "game/game.h"
 #include "services.h"
@@ -49,13 +52,99 @@ int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
     return 1;
 }
 
-// The Game's state at the end of the frame Start Game was chosen in that a reset does not
-// make: how far the menu had faded in, and which keys it had seen held.
-struct Opening {
+enum SunFlag : std::uint8_t {
+    IsSun = 1,
+    Alive = 2,
+    Exploded = 4,
+    FlyingAway = 8,
+    Selected = 16,
+};
+
+// One byte of flags: the bit of each pair that is on.
+std::uint8_t flagsOf(std::initializer_list<std::pair<bool, std::uint8_t>> flags) {
+    std::uint8_t byte = 0;
+    for (const auto& [on, bit] : flags)
+        if (on) byte |= bit;
+    return byte;
+}
+
+SunState sunStateOf(const Body& sun) {
+    return {sun.x,
+            sun.y,
+            sun.parentX,
+            sun.parentY,
+            sun.speed,
+            sun.radius,
+            sun.scale,
+            sun.angle,
+            sun.ellipseX,
+            sun.ellipseY,
+            sun.age,
+            sun.fade,
+            sun.lastDelta,
+            sun.ringFade,
+            sun.addedChildren,
+            sun.color,
+            flagsOf({{sun.isSun, IsSun},
+                     {sun.alive, Alive},
+                     {sun.exploded, Exploded},
+                     {sun.flyingAway, FlyingAway},
+                     {sun.selected, Selected}})};
+}
+
+void applySunState(const SunState& s, Body& sun) {
+    sun.x = s.x;
+    sun.y = s.y;
+    sun.parentX = s.parentX;
+    sun.parentY = s.parentY;
+    sun.speed = s.speed;
+    sun.radius = s.radius;
+    sun.scale = s.scale;
+    sun.angle = s.angle;
+    sun.ellipseX = s.ellipseX;
+    sun.ellipseY = s.ellipseY;
+    sun.age = s.age;
+    sun.fade = s.fade;
+    sun.lastDelta = s.lastDelta;
+    sun.ringFade = s.ringFade;
+    sun.addedChildren = s.addedChildren;
+    sun.color = s.color;
+    sun.isSun = s.flags & IsSun;
+    sun.alive = s.flags & Alive;
+    sun.exploded = s.flags & Exploded;
+    sun.flyingAway = s.flags & FlyingAway;
+    sun.selected = s.flags & Selected;
+}
+
+// What a sun can hold: the player never reaches it, it never explodes, and it stays at its
+// place on the screen. Anything else was not written by this program.
+bool plausible(const SunState& s) {
+    const auto within = [](float v, float low, float high) { return v >= low && v <= high; };
+    const auto onScreen = [](std::int16_t x, std::int16_t y) {
+        return x >= 0 && x <= 800 && y >= 0 && y <= 600;
+    };
+    const float floats[] = {s.speed,    s.radius, s.scale, s.angle,     s.ellipseX,
+                            s.ellipseY, s.age,    s.fade,  s.lastDelta, s.ringFade};
+    for (const float v : floats)
+        if (!std::isfinite(v)) return false;
+    return onScreen(s.x, s.y) && onScreen(s.parentX, s.parentY) && s.speed >= 4.0f && s.radius > 0.0f &&
+           s.scale > 0.0f && within(s.ellipseX, 0.5f, 2.3f) && within(s.ellipseY, 0.5f, 2.3f) &&
+           s.age >= 0.0f && within(s.fade, 0.0f, 1.0f) && s.lastDelta >= 0.0f &&
+           within(s.ringFade, 0.0f, 1.0f) && s.addedChildren >= 1 && s.flags == (IsSun | Alive);
+}
+
+// The Game's state when its first recorded frame begins that a reset does not make: how far
+// the menu had faded in and which keys it had seen held at the end of the frame Start Game
+// was chosen in, the planet count the last walk of the tree left, and, for a later game of
+// a run, the sun the reset found.
+struct GameStart {
     float fade = 0.0f;
     std::uint8_t latches = 0;
+    bool firstGame = true;  // the run's first reset made the sun
+    SunState sun;
+    std::int32_t planetTally = 0;
 
-    static constexpr std::size_t kBytes = 5;
+    static constexpr std::size_t kBytes = 5 + 1 + 4 * 2 + 10 * 4 + 4 + 4 + 1 + 4;
 };
 
 enum Latch : std::uint8_t {
@@ -68,29 +157,78 @@ enum Latch : std::uint8_t {
     RightLatch = 64,
 };
 
-std::vector<std::uint8_t> openingOf(const Game& game) {
-    std::uint8_t latches = 0;
-    const std::pair<bool, Latch> held[] = {
-        {game.enterLatch, EnterLatch},       {game.upLatch, UpLatch},
-        {game.downLatch, DownLatch},         {game.pauseLatch, PauseLatch},
-        {game.escapeLatch, EscapeLatch},     {game.leftButtonLatch, LeftLatch},
-        {game.rightButtonLatch, RightLatch},
-    };
-    for (const auto& [on, bit] : held)
-        if (on) latches |= bit;
-    const std::uint32_t fade = std::bit_cast<std::uint32_t>(game.fadeLevel);
-    return {static_cast<std::uint8_t>(fade), static_cast<std::uint8_t>(fade >> 8),
-            static_cast<std::uint8_t>(fade >> 16), static_cast<std::uint8_t>(fade >> 24), latches};
+// Little-endian fields, in the order they are read back.
+class StartWriter {
+public:
+    void put(std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void put(float v) { put(std::bit_cast<std::uint32_t>(v), 4); }
+    void put(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }
+
+    std::vector<std::uint8_t> out;
+};
+
+class StartReader {
+public:
+    explicit StartReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint32_t number(int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= std::uint32_t{bytes_[at_++]} << (8 * i);
+        return v;
+    }
+    void get(float& v) { v = std::bit_cast<float>(number(4)); }
+    void get(std::int16_t& v) { v = static_cast<std::int16_t>(number(2)); }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t at_ = 0;
+};
+
+std::vector<std::uint8_t> startOf(const Game& game, bool firstGame, const SunState& sun) {
+    const std::uint8_t latches = flagsOf({{game.enterLatch, EnterLatch},
+                                          {game.upLatch, UpLatch},
+                                          {game.downLatch, DownLatch},
+                                          {game.pauseLatch, PauseLatch},
+                                          {game.escapeLatch, EscapeLatch},
+                                          {game.leftButtonLatch, LeftLatch},
+                                          {game.rightButtonLatch, RightLatch}});
+    // The run's first game has no sun before it: its fields are written as zeros.
+    const SunState s = firstGame ? SunState{} : sun;
+    StartWriter w;
+    w.put(game.fadeLevel);
+    w.put(latches, 1);
+    w.put(firstGame ? 0u : 1u, 1);
+    for (const std::int16_t v : {s.x, s.y, s.parentX, s.parentY}) w.put(v);
+    for (const float v : {s.speed, s.radius, s.scale, s.angle, s.ellipseX, s.ellipseY, s.age, s.fade,
+                          s.lastDelta, s.ringFade})
+        w.put(v);
+    w.put(static_cast<std::uint32_t>(s.addedChildren), 4);
+    w.put(s.color, 4);
+    w.put(s.flags, 1);
+    w.put(static_cast<std::uint32_t>(Body::planetTally), 4);
+    return std::move(w.out);
 }
 
-// False when the bytes hold no opening this program wrote.
-bool readOpening(const std::vector<std::uint8_t>& bytes, Opening& opening) {
-    if (bytes.size() != Opening::kBytes) return false;
-    const std::uint32_t fade = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-    opening.fade = std::bit_cast<float>(fade);
-    opening.latches = bytes[4];
-    return opening.fade >= 0.0f && opening.fade <= 1.0f && opening.latches < 128;
+// False when the bytes hold no start this program wrote.
+bool readStart(const std::vector<std::uint8_t>& bytes, GameStart& start) {
+    if (bytes.size() != GameStart::kBytes) return false;
+    StartReader r(bytes);
+    SunState& s = start.sun;
+    r.get(start.fade);
+    start.latches = static_cast<std::uint8_t>(r.number(1));
+    const std::uint32_t game = r.number(1);
+    for (std::int16_t* v : {&s.x, &s.y, &s.parentX, &s.parentY}) r.get(*v);
+    for (float* v : {&s.speed, &s.radius, &s.scale, &s.angle, &s.ellipseX, &s.ellipseY, &s.age, &s.fade,
+                     &s.lastDelta, &s.ringFade})
+        r.get(*v);
+    s.addedChildren = static_cast<std::int32_t>(r.number(4));
+    s.color = r.number(4);
+    s.flags = static_cast<std::uint8_t>(r.number(1));
+    start.planetTally = static_cast<std::int32_t>(r.number(4));
+    start.firstGame = game == 0;
+    return start.fade >= 0.0f && start.fade <= 1.0f && start.latches < 128 && game <= 1 &&
+           start.planetTally >= 0 && (start.firstGame || plausible(s));
 }
 
 // Newest last: the names begin with the time they were made.
@@ -167,17 +305,26 @@ GameRecorder::GameRecorder(Engine& engine, std::filesystem::path folder)
 
 GameRecorder::~GameRecorder() { programEnds(); }
 
-void GameRecorder::beforeReset() { gameRandom_ = platform::randState(); }
+void GameRecorder::beforeReset() {
+    gameRandom_ = platform::randState();
+    firstGame_ = true;
+}
 
 void GameRecorder::beforeUpdate(const Game& game) {
     randomBefore_ = platform::randState();
+    // A reset comes first in the update, so the sun it finds is this one.
+    if (game.sun) sunBefore_ = sunStateOf(*game.sun);
     screenBefore_ = game.screen;
     menuBefore_ = game.screen == MainMenu && game.pendingScreen == NoScreen;
 }
 
 void GameRecorder::afterUpdate(const Game& game) {
-    // Entering the menu made a new game.
-    if (game.screen == MainMenu && screenBefore_ != MainMenu) gameRandom_ = randomBefore_;
+    // Entering the menu made a new game, a later one of the run.
+    if (game.screen == MainMenu && screenBefore_ != MainMenu) {
+        gameRandom_ = randomBefore_;
+        firstGame_ = false;
+        sun_ = sunBefore_;
+    }
     if (out_) {
         if (game.screen == Play) played_ = true;
         if (game.playState == GameOver)
@@ -201,7 +348,8 @@ void GameRecorder::begin(const Game& game) {
     // Room for this one among the ones kept.
     for (std::size_t i = 0; i + kRecordingsKept <= kept.size(); ++i) std::filesystem::remove(kept[i], error);
     file_ = newRecordingName(folder_);
-    const replay::Header header{thisBuild(), gameRandom_, core::randomState(), openingOf(game)};
+    const replay::Header header{thisBuild(), gameRandom_, core::randomState(),
+                                startOf(game, firstGame_, sun_)};
     out_ = std::make_unique<Output>(file_, header);
     played_ = false;
     sinceFlush_ = 0.0;
@@ -291,12 +439,12 @@ std::optional<Recording> loadRecording(const std::string& name, std::ostream& er
         return std::nullopt;
     }
     recording.checked = replay::check(recording.bytes, thisBuild());
-    Opening opening;
+    GameStart start;
     if (recording.checked.state == replay::RecordingReader::State::Refused) {
         err << "velkaro: '" << shown << "': " << recording.checked.message << '\n';
         return std::nullopt;
     }
-    if (!readOpening(recording.checked.header.start, opening)) {
+    if (!readStart(recording.checked.header.start, start)) {
         err << "velkaro: '" << shown << "': its game's start is not one this program records\n";
         return std::nullopt;
     }
@@ -342,20 +490,27 @@ ReplayPlayer::ReplayPlayer(Engine& engine, const Recording& recording)
     : engine_(engine), reader_(recording.bytes) {}
 
 void startRecordedGame(Game& game, const replay::Header& header) {
-    Opening opening;
-    readOpening(header.start, opening);
+    GameStart start;
+    readStart(header.start, start);
+    if (!start.firstGame) {
+        // The run's first reset makes a sun; the one the recorded game found takes its place,
+        // and the later reset then goes the way the recorded one went.
+        game.reset();
+        applySunState(start.sun, *game.sun);
+    }
     platform::srand(header.gameRandom);
     game.reset();
     core::setRandomState(header.engineRandom);
     // As the menu left the Game when Start Game was chosen.
-    game.fadeLevel = opening.fade;
-    game.enterLatch = opening.latches & EnterLatch;
-    game.upLatch = opening.latches & UpLatch;
-    game.downLatch = opening.latches & DownLatch;
-    game.pauseLatch = opening.latches & PauseLatch;
-    game.escapeLatch = opening.latches & EscapeLatch;
-    game.leftButtonLatch = opening.latches & LeftLatch;
-    game.rightButtonLatch = opening.latches & RightLatch;
+    Body::planetTally = start.planetTally;
+    game.fadeLevel = start.fade;
+    game.enterLatch = start.latches & EnterLatch;
+    game.upLatch = start.latches & UpLatch;
+    game.downLatch = start.latches & DownLatch;
+    game.pauseLatch = start.latches & PauseLatch;
+    game.escapeLatch = start.latches & EscapeLatch;
+    game.leftButtonLatch = start.latches & LeftLatch;
+    game.rightButtonLatch = start.latches & RightLatch;
     game.pendingScreen = Play;
     game.engine->Channel_Pause(game.menuMusicChannel);
 }

@@ -31,6 +31,17 @@ constexpr std::size_t kRecordingsKept = 10;
 
 struct Recording;
 
+// The sun as a new game found it: every plain field of its record the rules or the drawing
+// read. A later game of a run inherits the sun the game before it left.
+struct SunState {
+    std::int16_t x = 0, y = 0, parentX = 0, parentY = 0;
+    float speed = 0.0f, radius = 0.0f, scale = 0.0f, angle = 0.0f, ellipseX = 0.0f, ellipseY = 0.0f;
+    float age = 0.0f, fade = 0.0f, lastDelta = 0.0f, ringFade = 0.0f;
+    std::int32_t addedChildren = 0;
+    std::uint32_t color = 0;
+    std::uint8_t flags = 0;  // isSun, alive, exploded, flyingAway, selected
+};
+
 class GameRecorder : public core::FrameFeed {
 public:
     // Recordings go into `folder` (made when the first game begins); `engine` hears of them.
@@ -64,6 +75,9 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path file_;
     std::uint32_t gameRandom_ = 0;  // the game's generator before the latest reset
+    bool firstGame_ = true;         // the latest reset was the run's first
+    SunState sun_;                  // the sun the latest reset found, after the first
+    SunState sunBefore_;
     std::uint32_t randomBefore_ = 0;
     std::int32_t screenBefore_ = 0;
     bool menuBefore_ = false;

@@ -56,14 +56,9 @@ void Game::reset() {
     if (!assetsLoaded) {
         loadAssets();
     } else {
-        // A new sun as the first game has: nothing of the last game (its glow, its age, its
-        // count of planets) carries over, so a game follows from the generators where it
-        // began alone.
+        // The sun stays as the last game left it: only its planets and moons go.
         sun->killPlanets();
-        sun->init(400, 300, 300.0f, 1.0f, true);
     }
-    // Counted again in the first frame of play.
-    Body::planetTally = 0;
 
     sun->addChild(*sun, true);
     spawnCounter = 0.0f;

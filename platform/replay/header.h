@@ -14,12 +14,13 @@ namespace replay {
 
 // The file's first bytes: a name, then bytes that a text transfer or a cut line would change.
 constexpr std::array<std::uint8_t, 8> kMagic = {'V', 'E', 'L', 'K', 'R', 'E', 'C', 0x1A};
-constexpr std::uint16_t kFormatVersion = 1;
+constexpr std::uint16_t kFormatVersion = 2;
 
 // Texts in the header are short: longer ones are refused rather than read.
 constexpr std::size_t kMaxText = 64;
-// The program's own state at the start (the menu's fade and key latches), opaque here.
-constexpr std::size_t kMaxStart = 32;
+// The program's own state at the start (the menu's fade and key latches, the sun a later
+// game of a run inherits), opaque here.
+constexpr std::size_t kMaxStart = 128;
 
 // The program that records or plays: a recording plays only where all three agree.
 struct Build {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "../common/scripted_game.h"
@@ -166,6 +168,76 @@ TEST_F(ReplaySessionTest, ASecondGameOfARunReplaysAsExactly) {
     const Session replayed = replay(kStartGame, frames);
     EXPECT_GT(frames, scripted::kFramesPerMinute);
     expectSameFrames(recorded, second + kStartGame + 1, replayed, frames);
+}
+
+// A later game's start carries the sun it inherits. Read from a file, it is untrusted: a
+// start no program of this build writes is refused before anything is played.
+TEST_F(ReplaySessionTest, ALaterGamesStartIsRefusedWhenNoSunCouldHoldIt) {
+    const long second = 600;
+    record(second + kStartGame + 10, second);
+    std::ostringstream err;
+    const std::optional<app::Recording> recorded = app::loadRecording("last", err);
+    ASSERT_TRUE(recorded) << err.str();
+    const std::vector<std::uint8_t>& start = recorded->checked.header.start;
+    // The menu's fade and latches, the game's place in the run, then the sun: its position
+    // and its parent's, ten numbers from its speed to its ring's fade, its count of requests,
+    // its colour and its flags; last the planet count.
+    ASSERT_EQ(start.size(), 67u);
+    ASSERT_EQ(start[5], 1) << "a later game of the run";
+    constexpr std::size_t kX = 6, kRadius = 18, kEllipseX = 30, kAge = 38, kFade = 42, kRequests = 54,
+                          kFlags = 62, kTally = 63;
+    const auto bits = [](float v) {
+        const auto u = std::bit_cast<std::uint32_t>(v);
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                         static_cast<std::uint8_t>(u >> 16),
+                                         static_cast<std::uint8_t>(u >> 24)};
+    };
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+        std::size_t size;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as recorded", 0, {}, start.size(), true},
+        {"a byte short", 0, {}, start.size() - 1, false},
+        {"a byte over", 0, {}, start.size() + 1, false},
+        {"neither first nor later", 5, {2}, start.size(), false},
+        {"a sun off the screen", kX, {0x84, 0x03}, start.size(), false},
+        {"an endless orbit", kRadius, bits(std::numeric_limits<float>::infinity()), start.size(), false},
+        {"an orbit past the player's limits", kEllipseX, bits(3.0f), start.size(), false},
+        {"an age that is no number", kAge, bits(std::numeric_limits<float>::quiet_NaN()), start.size(),
+         false},
+        {"an age below zero", kAge, bits(-1.0f), start.size(), false},
+        {"more than full", kFade, bits(1.5f), start.size(), false},
+        {"a sun that never had a planet", kRequests, {0, 0, 0, 0}, start.size(), false},
+        {"a planet, not a sun", kFlags, {2}, start.size(), false},
+        {"an exploded sun", kFlags, {1 | 2 | 4}, start.size(), false},
+        {"a flag no body has", kFlags, {1 | 2 | 128}, start.size(), false},
+        {"fewer planets than none", kTally, {0xFF, 0xFF, 0xFF, 0xFF}, start.size(), false},
+    };
+    replay::Header header;
+    std::string problem;
+    const std::size_t used = replay::readHeader(recorded->bytes, header, problem);
+    ASSERT_GT(used, 0u) << problem;
+    const fs::path file = folder / "changed.velkaro-replay";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        header.start = start;
+        header.start.resize(c.size);
+        std::copy(c.bytes.begin(), c.bytes.end(), header.start.begin() + static_cast<long>(c.at));
+        std::vector<std::uint8_t> bytes;
+        replay::writeHeader(header, bytes);
+        bytes.insert(bytes.end(), recorded->bytes.begin() + static_cast<long>(used), recorded->bytes.end());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ostringstream said;
+        EXPECT_EQ(app::loadRecording(file.string(), said).has_value(), c.kept) << said.str();
+        if (!c.kept) {
+            EXPECT_NE(said.str().find("its game's start is not one"), std::string::npos) << said.str();
+        }
+    }
 }
 
 // Killed mid-game: the file holds the game up to its last flush. --resume goes on from there,

@@ -1,5 +1,6 @@
 // The Game's construction, its resets (the first loads everything) and its teardown.
 #include <algorithm>
+#include <tuple>
 
 #include "game/trunc.h"
 #include "game_test.h"
@@ -269,6 +270,36 @@ TEST_F(GameTest, EveryResetLeavesOneGrownPlanet) {
         EXPECT_EQ(game->sun->countPlanets(), 1);
         EXPECT_EQ(game->sun->countPlanets(), game->planetsNeeded);
     }
+}
+
+// A later reset clears the planets and nothing else of the sun: a new game goes on with the
+// sun the last one left, its age and its count of requests included.
+TEST_F(GameTest, LaterResetsKeepTheSunAsTheLastGameLeftIt) {
+    game->reset();
+    Body& sun = *game->sun;
+    for (int i = 0; i < 3; ++i) sun.addChild(sun, true);
+    sun.children[1].addChild(sun.children[1], true);
+    sun.update(sun, 2.0f, 7.5f);
+    const auto fields = [](const Body& b) {
+        return std::tuple{b.x,     b.y,        b.parentX,  b.parentY,  b.speed,      b.radius,    b.scale,
+                          b.angle, b.ellipseX, b.ellipseY, b.age,      b.fade,       b.lastDelta, b.ringFade,
+                          b.color, b.isSun,    b.alive,    b.exploded, b.flyingAway, b.selected};
+    };
+    const auto before = fields(sun);
+    const Body* records = sun.children.get();
+    const std::int32_t requests = sun.addedChildren;
+    ASSERT_GT(sun.age, 1.0f);
+
+    game->reset();
+
+    EXPECT_EQ(game->sun, &sun);
+    EXPECT_TRUE(fields(sun) == before);
+    EXPECT_EQ(sun.children.get(), records);
+    EXPECT_EQ(sun.addedChildren, requests + 1);  // the new game's first planet
+    EXPECT_EQ(liveChildren(sun), 1);
+    EXPECT_TRUE(sun.children[0].alive);
+    EXPECT_EQ(liveChildren(sun.children[1]), 0);
+    EXPECT_EQ(sun.countPlanets(), 1);
 }
 
 TEST_F(GameTest, TeardownFreesSoundsShutsDownAndGivesTheEngineBack) {

@@ -252,12 +252,12 @@ TEST(ReplayFileTest, HeadersThatLieAreRefused) {
     };
     const Case cases[] = {
         {"another name", 0, 'X', "not a Velkaro recording"},
-        {"another format", version, 2, "format 2, this program reads format 1"},
+        {"another format", version, 3, "format 3, this program reads format 2"},
         {"a text longer than any", firstText, 255, "claims 255 bytes"},
         {"a text longer than the file", firstText, 64, "ends inside its header"},
         {"an empty text", firstText, 0, "is empty"},
         {"a text that is not text", firstText + 1, '\n', "not plain text"},
-        {"a start state longer than any", head.size() - 5, 33, "claims 33 bytes"},
+        {"a start state longer than any", head.size() - 5, 129, "claims 129 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
