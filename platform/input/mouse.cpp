@@ -49,25 +49,27 @@ int WheelNotches::add(double deltaY, int deltaMode) {
     if (!std::isfinite(deltaY) || deltaY == 0.0) return 0;
     // Turned away from the player is a negative deltaY and a positive notch.
     const double away = -deltaY;
+    const double size = std::fabs(deltaY);
+    // The smallest step seen so far in this unit is one turn.
+    const auto turns = [&](double& turn) {
+        turn = turn > 0.0 ? std::min(turn, size) : size;
+        return away / turn;
+    };
     double notches;
-    if (deltaMode == 1)
-        notches = away / 3.0;
-    else if (deltaMode == 2)
+    if (deltaMode == 1) {
+        notches = turns(lineTurn_);
+    } else if (deltaMode == 2) {
         notches = away;
-    else
-        notches = away / 100.0;
-    const bool wholeNotch = deltaMode == 0 ? std::fabs(deltaY) >= 50.0 : true;
-    if (wholeNotch) {
-        // One turn of a wheel: at least one notch, whatever the browser's step size.
-        pending_ = 0.0;
-        const double rounded = std::round(notches);
-        if (rounded == 0.0) return away > 0 ? 1 : -1;
-        return static_cast<int>(std::clamp(rounded, -100.0, 100.0));
+    } else if (size >= 50.0) {
+        notches = turns(pixelTurn_);
+    } else {
+        pending_ += away / 100.0;
+        const double whole = std::trunc(pending_);
+        pending_ -= whole;
+        return static_cast<int>(whole);
     }
-    pending_ += notches;
-    const double whole = std::trunc(pending_);
-    pending_ -= whole;
-    return static_cast<int>(whole);
+    pending_ = 0.0;
+    return static_cast<int>(std::clamp(std::round(notches), -100.0, 100.0));
 }
 
 }  // namespace input

@@ -35,8 +35,13 @@ PicturePoint pictureToWindow(float x, float y, const WindowSize& size);
 PicturePoint canvasToPicture(float x, float y, float shownWidth, float shownHeight);
 
 // Wheel events to notches, positive when the wheel turns away from the player (a negative
-// DOM deltaY). Mouse wheels send one event per notch of at least 50 pixels, one line or one
-// page; touchpads send small pixel deltas, which add up to a notch every 100 pixels.
+// DOM deltaY). Mouse wheels send one event per turn, of a step that depends on the browser,
+// its settings and the screen's scale: on Linux Chromium sends 120 pixels, WebKitGTK 81,
+// Firefox 6 lines (114 pixels to a page that reads deltaY before deltaMode); elsewhere 100
+// pixels (Chromium on Windows) or 3 lines (Firefox on Windows) are common, times the screen's
+// scale. So the smallest step seen so far, of lines or of 50 pixels or more, is one turn, and
+// an event of several steps (a busy page joins events) counts each. Touchpads send small
+// pixel steps, which add up to a notch every 100 pixels.
 class WheelNotches {
 public:
     // deltaMode: 0 pixels, 1 lines, 2 pages (DOM WheelEvent). Returns the whole notches this
@@ -44,7 +49,9 @@ public:
     int add(double deltaY, int deltaMode);
 
 private:
-    double pending_ = 0.0;  // in notches, between -1 and 1
+    double pending_ = 0.0;    // in notches, between -1 and 1
+    double pixelTurn_ = 0.0;  // pixels of one turn of the wheel; 0 until a turn is seen
+    double lineTurn_ = 0.0;   // lines of one turn
 };
 
 }  // namespace input

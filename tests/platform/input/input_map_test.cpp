@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "input/keys.h"
@@ -186,10 +187,8 @@ TEST(WebWheel, EventsBecomeNotchesAwayFromThePlayerPositive) {
         {"one notch of a wheel, pixels (Chrome)", -100, 0, 1},
         {"one notch towards the player", 100, 0, -1},
         {"a smaller pixel step per notch (53 px)", -53, 0, 1},
-        {"three notches at once", -300, 0, 3},
         {"lines (Firefox), three a notch", -3, 1, 1},
         {"one line is still a notch", 1, 1, -1},
-        {"six lines", 6, 1, -2},
         {"a page", -1, 2, 1},
         {"nothing", 0, 0, 0},
         {"not a number", std::numeric_limits<double>::quiet_NaN(), 0, 0},
@@ -197,6 +196,43 @@ TEST(WebWheel, EventsBecomeNotchesAwayFromThePlayerPositive) {
     for (const Case& c : cases) {
         input::WheelNotches wheel;
         EXPECT_EQ(wheel.add(c.deltaY, c.mode), c.notches) << c.what;
+    }
+}
+
+// One turn of a wheel, one notch, whatever step the browser gives a turn: each browser's
+// events for turns of one wheel, as measured on Linux (Chromium, Firefox ESR and WebKitGTK on
+// X11, turned by xdotool) or as those browsers scale them elsewhere.
+TEST(WebWheel, EachTurnIsOneNotchInEveryBrowser) {
+    struct Event {
+        double deltaY;
+        int mode;
+        int notches;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"Chromium on Linux, 120 px a turn (at any device pixel ratio)",
+         {{120, 0, -1}, {120, 0, -1}, {-120, 0, 1}}},
+        {"Chromium on Windows, 100 px a turn", {{-100, 0, 1}, {-100, 0, 1}}},
+        {"a screen scaled by 1.25, 150 px a turn", {{-150, 0, 1}, {-150, 0, 1}, {150, 0, -1}}},
+        {"a screen scaled by 1.5, 180 px a turn", {{180, 0, -1}, {-180, 0, 1}}},
+        {"53 px a turn", {{-53, 0, 1}, {-53, 0, 1}}},
+        {"WebKitGTK on Linux, 81 px a turn", {{81, 0, -1}, {81, 0, -1}, {-81, 0, 1}}},
+        {"Firefox on Linux, six lines a turn", {{6, 1, -1}, {6, 1, -1}, {-6, 1, 1}}},
+        {"Firefox on Linux, pixels read before the unit: 114 px a turn", {{114, 0, -1}, {-114, 0, 1}}},
+        {"Firefox on Windows, three lines a turn", {{3, 1, -1}, {-3, 1, 1}}},
+        {"Firefox, two turns of six lines in one event", {{6, 1, -1}, {12, 1, -2}}},
+        {"two turns in one event after one alone (a busy page)", {{-120, 0, 1}, {-240, 0, 2}, {-120, 0, 1}}},
+        {"two turns in one event at 150 px a turn", {{-150, 0, 1}, {-300, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        input::WheelNotches wheel;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            const Event& e = c.events[i];
+            EXPECT_EQ(wheel.add(e.deltaY, e.mode), e.notches) << c.what << ", event " << i;
+        }
     }
 }
 
