@@ -33,7 +33,7 @@ struct GlDialect {
     const char* flatInterpolation;  // put before the colour and texture coordinate varyings
 };
 #if defined(__EMSCRIPTEN__)
-inline constexpr GlDialect kGlDialect{"#version 300 es\nprecision mediump float;\n", ""};
+inline constexpr GlDialect kGlDialect{"#version 300 es\nprecision highp float;\n", ""};
 #else
 inline constexpr GlDialect kGlDialect{"#version 330 core\n", "noperspective"};
 #endif

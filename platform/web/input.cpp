@@ -1,24 +1,37 @@
-// Keys, mouse buttons, pointer and wheel from the page through emscripten's HTML5 API,
-// handed to the input room. Keys are listened for on the whole window from the first
-// engineCreate, so a key held while the game starts is seen; the pointer and wheel on the
-// canvas.
+// Keys, mouse buttons, pointer and wheel from the page, handed to the input room. Keys are
+// listened for on the whole window from the first engineCreate, so a key held while the game
+// starts is seen; the mouse on the stage (the picture and its black bars) and the page
+// (js/input.js).
 #include "core/input.h"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
+
+#include <array>
 
 #include "core/backend_input.h"
 #include "input/keys.h"
 #include "web.h"
+
+extern "C" {
+// Starts the page's mouse listeners (js/input.js).
+void web_input_listen();
+// Whether one of the page's own controls has the keyboard's focus.
+int web_page_control_focused();
+}
 
 namespace web {
 namespace {
 
 struct Input {
     input::WheelNotches wheelNotches;
+    // Per DOM button: its press was the click that brought the page to the front, so its
+    // release is no game click either.
+    std::array<bool, 3> focusClick{};
     bool started = false;
 };
 
-Input& input() {
+Input& inputState() {
     static Input& i = *new Input;
     return i;
 }
@@ -26,73 +39,32 @@ Input& input() {
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     const int key = input::keyFromCode(event->code);
     if (key == 0) return EM_FALSE;
-    // Alt+Enter belongs to the page (full screen), like F11.
-    if (key == KEY_ENTER && event->altKey) return EM_FALSE;
-    inputKey(key, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // Keys with Ctrl, Alt or Meta are the browser's shortcuts (reload, zoom, back, and
+    // Alt+Enter the page's full screen), and Tab moves between the page's own buttons. A key
+    // let go still reaches the game, which may have seen it go down alone.
+    const bool browsers = event->ctrlKey || event->altKey || event->metaKey ||
+                          (key == KEY_TAB && web_page_control_focused() != 0);
+    if (browsers) {
+        if (!down) inputKey(key, false);
+        return EM_FALSE;
+    }
+    inputKey(key, down);
     // Keys the game uses do not scroll the page or move the focus.
-    return EM_TRUE;
-}
-
-// The canvas's shown size in CSS pixels, which pointer event coordinates are given in.
-void shownSize(double& width, double& height) {
-    if (emscripten_get_element_css_size(kCanvas, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS) {
-        width = input::kPictureWidth;
-        height = input::kPictureHeight;
-    }
-}
-
-void movePointer(const EmscriptenMouseEvent* event) {
-    double width, height;
-    shownSize(width, height);
-    core::inputRoom().pointer().move(static_cast<float>(event->targetX), static_cast<float>(event->targetY),
-                                     static_cast<float>(width), static_cast<float>(height));
-}
-
-EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
-    switch (type) {
-        case EMSCRIPTEN_EVENT_MOUSEDOWN:
-        case EMSCRIPTEN_EVENT_MOUSEUP:
-            movePointer(event);
-            inputKey(input::keyFromDomButton(event->button), type == EMSCRIPTEN_EVENT_MOUSEDOWN);
-            return EM_TRUE;
-        case EMSCRIPTEN_EVENT_MOUSEMOVE:
-            movePointer(event);
-            return EM_TRUE;
-        case EMSCRIPTEN_EVENT_MOUSELEAVE:
-            core::inputRoom().pointer().leave();
-            return EM_FALSE;
-        default:
-            return EM_FALSE;
-    }
-}
-
-// A button let go outside the canvas is let go for the game too.
-EM_BOOL onWindowMouseUp(int, const EmscriptenMouseEvent* event, void*) {
-    core::inputRoom().key(input::keyFromDomButton(event->button), false);
-    return EM_FALSE;
-}
-
-EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void*) {
-    core::inputRoom().wheel(input().wheelNotches.add(event->deltaY, static_cast<int>(event->deltaMode)));
     return EM_TRUE;
 }
 
 }  // namespace
 
 void inputStartup() {
-    Input& in = input();
+    Input& in = inputState();
     core::inputRoom().releaseAll();
     if (in.started) return;
     in.started = true;
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, nullptr, EM_TRUE, onKey);
     emscripten_set_keyup_callback(window, nullptr, EM_TRUE, onKey);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, onMouse);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, onMouse);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, onMouse);
-    emscripten_set_mouseleave_callback(kCanvas, nullptr, EM_TRUE, onMouse);
-    emscripten_set_mouseup_callback(window, nullptr, EM_FALSE, onWindowMouseUp);
-    emscripten_set_wheel_callback(kCanvas, nullptr, EM_TRUE, onWheel);
+    web_input_listen();
 }
 
 void inputEndFrame() { core::inputRoom().frameDone(); }
@@ -103,6 +75,34 @@ void inputForgetKeys() { core::inputRoom().releaseAll(); }
 void inputKey(int key, bool down) { core::inputRoom().key(key, down); }
 
 }  // namespace web
+
+// kind: 0 press, 1 release, 2 motion, 3 the pointer left the page; (x, y): CSS pixels from
+// the picture's top left, anywhere on the page; the picture is shown at width x height.
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_mouse(int kind, int button, float x, float y, float width,
+                                                   float height) {
+    input::GamePointer& pointer = core::inputRoom().pointer();
+    if (kind == 3) {
+        pointer.move(x, y, width, height);
+        pointer.leave();
+        return;
+    }
+    pointer.move(x, y, width, height);
+    if (kind == 2 || button < 0 || button >= static_cast<int>(web::inputState().focusClick.size())) return;
+    bool& focusClick = web::inputState().focusClick[static_cast<std::size_t>(button)];
+    const int key = input::keyFromDomButton(button);
+    if (kind == 0) {
+        focusClick = web::pageFocusClick(emscripten_get_now());
+        if (!focusClick) web::inputKey(key, true);
+    } else if (focusClick) {
+        focusClick = false;
+    } else {
+        web::inputKey(key, false);
+    }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_wheel(double deltaY, int deltaMode) {
+    core::inputRoom().wheel(web::inputState().wheelNotches.add(deltaY, deltaMode));
+}
 
 std::optional<bool> backend::keyWithoutWindow(int) { return std::nullopt; }
 

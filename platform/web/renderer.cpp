@@ -1,6 +1,7 @@
 // The browser's side of drawing (the drawing itself is the core's): a WebGL 2 context on the
 // canvas. The picture is drawn into an 800 x 600 offscreen colour buffer, as on the desktop,
-// and copied to the canvas at the end of each frame; the page scales the canvas. WebGL has
+// and copied to the canvas at the end of each frame, scaled to the canvas's pixels: the page
+// gives the canvas as many pixels as the screen shows it on (site/layout.js). WebGL has
 // no base-vertex draws and no buffer mapping: each run is uploaded to the start of the
 // vertex buffer and drawn from there, with the quad indices fixed once.
 //
@@ -142,7 +143,6 @@ bool rendererStartup() {
         return false;
     }
     emscripten_webgl_make_context_current(r.context);
-    emscripten_set_canvas_element_size(kCanvas, kWidth, kHeight);
     if (!core::rendererStartup(kBufferVertices) || !buildFramebuffer(r)) {
         rendererShutdown();
         return false;
@@ -177,9 +177,15 @@ bool backend::beginFrame(float& down) {
 }
 
 void backend::endFrame() {
+    int width = web::kWidth, height = web::kHeight;
+    emscripten_get_canvas_element_size(web::kCanvas, &width, &height);
+    // At a whole-number scale (1 to 1, 2 to 1 on a HiDPI screen) each picture pixel becomes a
+    // square of screen pixels and stays sharp; other scales are smoothed.
+    const bool whole = width % web::kWidth == 0 && height % web::kHeight == 0 &&
+                       width / web::kWidth == height / web::kHeight;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, web::kWidth, web::kHeight, 0, 0, web::kWidth, web::kHeight, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, web::kWidth, web::kHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      whole ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, web::renderer().framebuffer);
 }
 

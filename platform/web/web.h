@@ -11,6 +11,7 @@
 // | velkaro_button(key, down)     | page -> program | touch.cpp / touch.js                 | an on-screen button pressed or let go            |
 // | velkaro_frame_count()         | page -> program | timer.cpp / tests, bench             | frames run so far                                |
 // | velkaro_frame_times(out, max) | page -> program | timer.cpp / tests, bench             | the newest frame times handed to the game        |
+// | velkaro_mouse(...)            | page -> program | input.cpp / js/input.js              | a mouse button or motion anywhere on the page    |
 // | velkaro_music_arrived(...)    | page -> program | audio_music.cpp / webapp.js          | a music track downloaded late is there now       |
 // | velkaro_music_missing(...)    | page -> program | audio_music.cpp / webapp.js          | a music track could not be downloaded            |
 // | velkaro_music_wanted(...)     | page -> program | audio_music.cpp / webapp.js          | whether the game still waits for a track         |
@@ -18,6 +19,7 @@
 // | velkaro_sound_decoded(...)    | page -> program | audio_effects.cpp / audio_effects.js | an effect's samples, decoded by the browser      |
 // | velkaro_sound_failed(...)     | page -> program | audio_effects.cpp / audio_effects.js | an effect the browser could not decode           |
 // | velkaro_touch(...)            | page -> program | touch.cpp / touch.js                 | a finger down, moved or lifted on the picture    |
+// | velkaro_wheel(dy, mode)       | page -> program | input.cpp / js/input.js              | a wheel event over the picture or its bars       |
 // | Module.velkaroAudioPool       | page -> program | audio_music.js / webapp.js           | audio elements unlocked by the play tap          |
 // | Module.velkaroCannotDraw      | program -> page | renderer.cpp / lifecycle.js          | no WebGL 2: the cover says the game cannot draw  |
 // | Module.velkaroGraphicsLost    | program -> page | js/renderer.js / lifecycle.js        | the GL context was lost: the cover says so       |
@@ -56,7 +58,8 @@ void rendererShutdown();
 bool rendererLost();
 
 // Input: listeners on the page from the first engineCreate hand the devices' events to the
-// input room; a frame's presses end once the frame is drawn.
+// input room (the mouse through velkaro_mouse and velkaro_wheel, js/input.js); a frame's
+// presses end once the frame is drawn.
 void inputStartup();
 void inputEndFrame();
 void inputForgetKeys();
@@ -72,6 +75,9 @@ bool pageActive();
 // How many times the page has gone away (hidden, blurred, frozen, its GL context lost): a
 // frame that saw this change is not handed the time away.
 unsigned pageAwayCount();
+// Whether a mouse press at `now` (ms, emscripten_get_now) is the click that brings the page to
+// the front: it comes while the page is away, or just after it gained the focus.
+bool pageFocusClick(double now);
 // Something that pageActive() reads changed: the loop, asleep between frames, looks again.
 void pageStateChanged(bool away);
 

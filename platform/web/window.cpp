@@ -17,7 +17,12 @@ struct Page {
     bool focused = true;
     bool frozen = false;
     unsigned awayCount = 0;
+    double focusedAt = -1e9;  // ms on emscripten_get_now
 };
+
+// A press this soon after the page gained the focus is the click that brought it to the
+// front: a window system that focuses on click sends the focus first, the press just after.
+constexpr double kFocusClickMs = 250.0;
 
 Page& page() {
     static Page& p = *new Page;
@@ -26,6 +31,7 @@ Page& page() {
 
 EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
     page().focused = type == EMSCRIPTEN_EVENT_FOCUS;
+    if (page().focused) page().focusedAt = emscripten_get_now();
     pageStateChanged(!page().focused);
     return EM_FALSE;
 }
@@ -60,6 +66,11 @@ bool pageActive() {
 }
 
 unsigned pageAwayCount() { return page().awayCount; }
+
+bool pageFocusClick(double now) {
+    const Page& p = page();
+    return !p.focused || !p.visible || now - p.focusedAt < kFocusClickMs;
+}
 
 void pageStateChanged(bool away) {
     if (away) ++page().awayCount;

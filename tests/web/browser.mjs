@@ -159,12 +159,13 @@ export function canvasShots(page, folder, check) {
 }
 
 // Serves SITE and opens it in headless Chromium with the page watched (see watchPage), the
-// canvas shown at SCALE. close() ends it all.
-export async function openSite(site) {
+// canvas shown at SCALE; OPTIONS (a device pixel ratio, say) join playwright's. close() ends
+// it all.
+export async function openSite(site, options = {}) {
   const [server, origin] = await startServer(site);
   const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-chromium-'));
   const browser = await chromium.launchPersistentContext(userData, chromiumOptions({
-    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR },
+    viewport: { width: 800 * SCALE, height: 600 * SCALE + HELP_BAR }, ...options,
   }));
   const page = browser.pages()[0] || await browser.newPage();
   const { log, check } = watchPage(page, origin);

@@ -88,9 +88,29 @@
       }
     }
 
+    // The canvas has as many pixels as the screen shows it on, and lies on whole screen
+    // pixels, so the program draws it sharp at whole scales (2 to 1 on a HiDPI screen) and
+    // the browser does not stretch it again.
+    const ratio = window.devicePixelRatio || 1;
     const scale = Math.max(0.01, Math.min(area.w / 800, area.h / 600));
-    const cw = Math.round(800 * scale), ch = Math.round(600 * scale);
-    place(canvas, area.x + Math.floor((area.w - cw) / 2), area.y + Math.floor((area.h - ch) / 2), cw, ch);
+    const pw = Math.max(1, Math.round(800 * scale * ratio)), ph = Math.max(1, Math.round(600 * scale * ratio));
+    const x = Math.round((area.x + (area.w - pw / ratio) / 2) * ratio) / ratio;
+    const y = Math.round((area.y + (area.h - ph / ratio) / 2) * ratio) / ratio;
+    canvas.style.left = x + 'px';
+    canvas.style.top = y + 'px';
+    canvas.style.width = pw / ratio + 'px';
+    canvas.style.height = ph / ratio + 'px';
+    if (canvas.width !== pw) canvas.width = pw;
+    if (canvas.height !== ph) canvas.height = ph;
+    watchRatio(ratio);
+  }
+  // A page zoom or a move to another screen changes the device pixel ratio.
+  let watched = null;
+  function watchRatio(ratio) {
+    if (!window.matchMedia || (watched && watched.ratio === ratio)) return;
+    if (watched) watched.query.removeEventListener('change', fit);
+    watched = { ratio: ratio, query: window.matchMedia('(resolution: ' + ratio + 'dppx)') };
+    watched.query.addEventListener('change', fit);
   }
   Page.fit = fit;
 
@@ -122,6 +142,19 @@
       stage.webkitRequestFullscreen();
     }
   };
+  // In full screen Escape is the game's where the browser lets a page keep it (Chromium's
+  // Keyboard Lock: holding Escape leaves full screen, as the browser says); elsewhere Escape
+  // leaves full screen, and the button in the help line says so.
+  const keyboard = navigator.keyboard;
+  if (!keyboard || !keyboard.lock) button.textContent = 'Full screen (F11; Esc leaves it)';
+  function lockEscape() {
+    if (!keyboard || !keyboard.lock) return;
+    if (fullScreenElement()) keyboard.lock(['Escape']).catch(function () {});
+    else keyboard.unlock();
+  }
+  document.addEventListener('fullscreenchange', lockEscape);
+  document.addEventListener('webkitfullscreenchange', lockEscape);
+
   button.addEventListener('click', function (e) {
     Page.toggleFullscreen();
     e.currentTarget.blur();

@@ -80,7 +80,8 @@
     return Page.running && Module._velkaro_touch;
   }
 
-  // The finger on the picture, and where it is over the canvas.
+  // The finger on the picture or the bands beside it (the on-screen buttons keep their own),
+  // and where it is from the canvas's top left.
   let finger = null;
   function send(phase, e) {
     if (!running()) return;
@@ -88,18 +89,18 @@
     Module._velkaro_touch(phase, e.clientX - r.left, e.clientY - r.top);
   }
   function isFinger(e) { return e.pointerType !== 'mouse'; }
-  canvas.addEventListener('pointerdown', function (e) {
-    if (!isFinger(e)) return;
+  stage.addEventListener('pointerdown', function (e) {
+    if (!isFinger(e) || (e.target !== stage && e.target !== canvas)) return;
     e.preventDefault();
     if (finger !== null) return;
     finger = e.pointerId;
-    canvas.setPointerCapture(e.pointerId);
+    stage.setPointerCapture(e.pointerId);
     send(0, e);
   });
-  canvas.addEventListener('pointermove', function (e) {
+  stage.addEventListener('pointermove', function (e) {
     if (e.pointerId === finger) send(1, e);
   });
-  canvas.addEventListener('pointerup', function (e) {
+  stage.addEventListener('pointerup', function (e) {
     if (e.pointerId !== finger) return;
     finger = null;
     send(2, e);
@@ -109,8 +110,8 @@
     finger = null;
     if (running()) Module._velkaro_touch(3, 0, 0);
   }
-  canvas.addEventListener('pointercancel', cancelFinger);
-  canvas.addEventListener('lostpointercapture', cancelFinger);
+  stage.addEventListener('pointercancel', cancelFinger);
+  stage.addEventListener('lostpointercapture', cancelFinger);
 
   // The on-screen buttons: one key each, held while any finger holds it.
   const held = new Map();  // pointerId -> button
