@@ -48,7 +48,7 @@ export async function playPath(page, origin, out) {
   let music = 0;
   for (const end = Date.now() + 20000; !music && Date.now() < end; await sleep(250)) {
     music = await page.evaluate(() => Object.values(Module.velkaroPlayers || {})
-      .filter((p) => !p.element.paused && p.element.currentTime > 0).length);
+      .filter((p) => p.sounding() && p.position() > 0).length);
   }
   if (!music) fail('no menu music playing 20 s after the menu showed');
   step('the menu music playing');
