@@ -37,8 +37,8 @@
 
 #include "core/audio.h"
 #include "core/log.h"
-#include "core/system.h"
 #include "core/resources.h"
+#include "core/system.h"
 #include "engine.h"
 
 namespace web {

@@ -33,7 +33,10 @@ async function stop(child) {
   }
 }
 
-// Xvfb on a free display number, which it writes to descriptor 3. stop() ends it.
+// Xvfb on a free display number, which it writes to descriptor 3, and a PulseAudio server
+// with only a null sink beside it, as a desktop has one: without an output a browser's Web
+// Audio never runs (the game's music and sounds play through it). `sound` is the
+// environment a browser finds that server by. stop() ends both.
 export async function startDisplay() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
                      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
@@ -52,7 +55,22 @@ export async function startDisplay() {
     await stop(xvfb);
     fail(`Xvfb did not start: ${errors.trim()}`);
   }
-  return { display: `:${number}`, stop: () => stop(xvfb) };
+  const run = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-pulse-'));
+  const sound = { PULSE_SERVER: `unix:${run}/native`, PULSE_CLIENTCONFIG: path.join(run, 'client.conf') };
+  fs.writeFileSync(sound.PULSE_CLIENTCONFIG, 'autospawn = no\n');
+  const pulse = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '--disable-shm=yes', '-L', `module-native-protocol-unix socket=${run}/native auth-anonymous=1`,
+    '-L', 'module-null-sink sink_name=test_sink'],
+  { env: { ...process.env, HOME: run, XDG_RUNTIME_DIR: run, PULSE_RUNTIME_PATH: run }, stdio: 'ignore' });
+  for (let i = 0; i < 100 && !fs.existsSync(`${run}/native`); ++i) await sleep(50);
+  return {
+    display: `:${number}`, sound,
+    async stop() {
+      await stop(pulse);
+      await stop(xvfb);
+      fs.rmSync(run, { recursive: true, force: true });
+    },
+  };
 }
 
 // Runs FN in the page with ARGS, awaiting a promise it returns; the result comes back as
@@ -78,7 +96,7 @@ function unwrap(json) {
 // without a display; otherwise on DISPLAY. The page is watched as the Chromium tests watch
 // theirs: an uncaught exception, a console error, a failed request, an HTTP error or a
 // request to anywhere but ORIGIN is a problem.
-export async function openFirefox({ origin, display, headless, width, height }) {
+export async function openFirefox({ origin, display, sound, headless, width, height }) {
   const port = await freePort();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaro-firefox-'));
   // Firefox's own traffic (updates, telemetry, safe browsing, network probes) is turned off.
@@ -90,7 +108,7 @@ export async function openFirefox({ origin, display, headless, width, height }) 
   ].map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(''));
   const args = ['--remote-debugging-port', String(port), '--profile', profile, '--no-remote', '--new-instance'];
   if (headless) args.push('--headless');
-  const env = { ...process.env, MOZ_CRASHREPORTER_DISABLE: '1' };
+  const env = { ...process.env, ...sound, MOZ_CRASHREPORTER_DISABLE: '1' };
   if (display) env.DISPLAY = display;
   else delete env.DISPLAY;
   const firefox = spawn(process.env.FIREFOX || 'firefox-esr', [...args, 'about:blank'],
@@ -222,12 +240,12 @@ function miniBrowser() {
 // MiniBrowser's console output is not written for the pages it opens for the driver, so
 // the page is watched from inside from the moment it has loaded (see watchInPage): a fault
 // while it loads shows as a cover without the play button.
-export async function openWebKit({ display, width, height }) {
+export async function openWebKit({ display, sound, width, height }) {
   const binary = process.env.WEBKIT_BROWSER || miniBrowser();
   if (!binary) fail('no MiniBrowser (Debian package libwebkit2gtk-4.1-0)');
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, DISPLAY: display }, stdio: 'ignore',
+    env: { ...process.env, ...sound, DISPLAY: display }, stdio: 'ignore',
   });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, where, body) {

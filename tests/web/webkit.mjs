@@ -12,7 +12,7 @@ const started = Date.now();
 const [server, origin] = await startServer(site);
 const display = await startDisplay();
 try {
-  const page = await openWebKit({ display: display.display, width: 800 * SCALE, height: 600 * SCALE + HELP_BAR });
+  const page = await openWebKit({ display: display.display, sound: display.sound, width: 800 * SCALE, height: 600 * SCALE + HELP_BAR });
   try {
     for (const line of await playPath(page, origin, out)) console.log(`WebKitGTK: ${line}`);
   } finally {

@@ -165,7 +165,6 @@ mergeInto(LibraryManager.library, {
     };
     Module.velkaroPlayers = Module.velkaroPlayers || {};
     Module.velkaroPlayers[channel] = p;
-    m.track(sound);
     m.update(p);
   },
 
