@@ -30,7 +30,7 @@ try {
   try {
     const folder = path.join(out, 'xvfb');
     fs.mkdirSync(folder);
-    for (const line of await playPath(page, origin, folder)) console.log(`Firefox: ${line}`);
+    await playPath(page, origin, folder, 'Firefox');
   } finally {
     await page.close();
   }

@@ -13,14 +13,15 @@ const highlighted = (y) => (file) => [440, 490, 540].every((i) => (i === y ? ite
 const hud = (file) => near(file, '400x30+0+0') > 100 && near(file, '220x130+0+465') > 200;
 const velocityShown = (file) => near(file, '380x30+420+0') > 200;
 const pausedShown = (file) => near(file, '300x70+250+40') > 300;
+const gameOver = (file) => near(file, '300x70+250+40', 'rgb(200,0,0)', 15) > 300;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Plays the path on PAGE at ORIGIN, screenshots in OUT; gives what it saw, a line a step.
-export async function playPath(page, origin, out) {
-  const said = [];
+// Plays the path on PAGE at ORIGIN, screenshots in OUT, and says what it saw as it goes, a
+// line a step, each line after NAME (so a run that fails shows how far it came).
+export async function playPath(page, origin, out, name) {
   const started = Date.now();
-  const step = (text) => said.push(`${((Date.now() - started) / 1000).toFixed(1)} s: ${text}`);
+  const step = (text) => console.log(`${name}: ${((Date.now() - started) / 1000).toFixed(1)} s: ${text}`);
   await page.goto(origin + '/');
   let cover = null;
   for (const end = Date.now() + 90000; !cover; await sleep(250)) {
@@ -65,30 +66,49 @@ export async function playPath(page, origin, out) {
   if (!await untilShot(10, 'menu-up', highlighted(440))) fail('Up does not move the highlight back');
   step('the highlight follows Down and Up');
 
-  await key('Enter');
+  // A software-drawn page takes seconds for a screenshot (WebKitGTK up to 20 s on a busy
+  // machine) while the game runs on, and a game left alone runs out of planets within a
+  // minute or two: the game is paused as soon as its fade is over, and a game seen lost is
+  // left for a new one, as a player would.
+  const startGame = async () => {
+    await key('Enter');
+    await sleep(1500);
+    await key('p');
+  };
+  await startGame();
   if (!await untilShot(20, 'play', hud)) fail('no HUD after Enter on "Start Game"');
   step('a game with its HUD');
 
   // As a player does: pause, find a planet, press the button on it and resume, so that the
   // first running frame hit-tests where the screenshot saw it.
   let picked = 0;
+  let lost = 0;
   for (let attempt = 1; attempt <= 12 && !picked; ++attempt) {
-    await key('p');
-    const planet = findPlanet(await shot(`paused-${attempt}`));
+    let paused = await shot(`paused-${attempt}`);
+    if (gameOver(paused)) {
+      ++lost;
+      await key('Escape');
+      if (!await untilShot(20, `menu-${attempt}`, highlighted(440))) fail('Escape does not lead from GAMEOVER to the menu');
+      await startGame();
+      paused = await shot(`paused-${attempt}`);
+    }
+    if (!pausedShown(paused)) {
+      await key('p');
+      paused = await shot(`paused-${attempt}`);
+    }
+    const planet = pausedShown(paused) && findPlanet(paused);
     if (planet) {
       await down(...at(...planet));
       await key('p');
       await up(...at(...planet));
       if (await untilShot(3, `picked-${attempt}`, velocityShown)) picked = attempt;
-    } else {
-      await key('p');
     }
     if (!picked) await sleep(800);
   }
   if (!picked) fail('no planet could be picked in 12 tries (screenshots paused-*.png)');
   await click(...at(700, 500));
   if (!await untilShot(10, 'released', (file) => near(file, '380x30+420+0') < 20)) fail('a click did not let the planet go');
-  step(`a planet picked on try ${picked} ("Selected Planets Velocity"); a click let it go`);
+  step(`a planet picked on try ${picked} ("Selected Planets Velocity")${lost ? `, after ${lost} game(s) lost while the test looked` : ''}; a click let it go`);
 
   await key('p');
   if (!await untilShot(10, 'paused', pausedShown)) fail('no PAUSED text after P');
@@ -106,5 +126,4 @@ export async function playPath(page, origin, out) {
   if (missing.length) fail(`the game's data did not all load:\n${missing.join('\n')}`);
   const offline = await page.evaluate(() => !document.getElementById('offline').hidden);
   step(`no page problem; ${taken()} screenshots checked; the cover ${offline ? 'said' : 'did not say'} "Ready to play offline"`);
-  return said;
 }

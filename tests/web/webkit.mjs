@@ -14,7 +14,7 @@ const display = await startDisplay();
 try {
   const page = await openWebKit({ display: display.display, sound: display.sound, width: 800 * SCALE, height: 600 * SCALE + HELP_BAR });
   try {
-    for (const line of await playPath(page, origin, out)) console.log(`WebKitGTK: ${line}`);
+    await playPath(page, origin, out, 'WebKitGTK');
   } finally {
     await page.close();
   }
