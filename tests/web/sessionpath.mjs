@@ -10,7 +10,9 @@ import { canvasOf, input, noProblems } from './webdriver.mjs';
 // of a selected planet, the PAUSED text.
 const item = (file, y) => near(file, `300x36+250+${y - 5}`, TEXT, 8);
 const highlighted = (y) => (file) => [440, 490, 540].every((i) => (i === y ? item(file, i) > 50 : item(file, i) < 5));
-const hud = (file) => near(file, '400x30+0+0') > 100 && near(file, '220x130+0+465') > 200;
+// The counts at the bottom left are drawn running and paused; the time multiplier at the
+// top only while the game runs.
+const counts = (file) => near(file, '220x130+0+465') > 200;
 const velocityShown = (file) => near(file, '380x30+420+0') > 200;
 const pausedShown = (file) => near(file, '300x70+250+40') > 300;
 const gameOver = (file) => near(file, '300x70+250+40', 'rgb(200,0,0)', 15) > 300;
@@ -76,8 +78,10 @@ export async function playPath(page, origin, out, name) {
     await key('p');
   };
   await startGame();
-  if (!await untilShot(20, 'play', hud)) fail('no HUD after Enter on "Start Game"');
-  step('a game with its HUD');
+  if (!await untilShot(20, 'play', (file) => pausedShown(file) && counts(file))) {
+    fail('no paused game with its HUD after Enter on "Start Game" and P');
+  }
+  step('a game with its HUD, paused');
 
   // As a player does: pause, find a planet, press the button on it and resume, so that the
   // first running frame hit-tests where the screenshot saw it.
