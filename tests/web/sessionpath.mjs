@@ -106,6 +106,8 @@ export async function playPath(page, origin, out, name) {
       await key('p');
       await up(...at(...planet));
       if (await untilShot(3, `picked-${attempt}`, velocityShown)) picked = attempt;
+    } else if (pausedShown(paused)) {
+      await key('p');  // no planet in sight (behind the PAUSED text, say): on for a while
     }
     if (!picked) await sleep(800);
   }
