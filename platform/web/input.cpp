@@ -77,9 +77,10 @@ void inputKey(int key, bool down) { core::inputRoom().key(key, down); }
 }  // namespace web
 
 // kind: 0 press, 1 release, 2 motion, 3 the pointer left the page; (x, y): CSS pixels from
-// the picture's top left, anywhere on the page; the picture is shown at width x height.
+// the picture's top left, anywhere on the page; the picture is shown at width x height;
+// sinceFocus: ms from the page's last focus event to this one.
 extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_mouse(int kind, int button, float x, float y, float width,
-                                                   float height) {
+                                                   float height, double sinceFocus) {
     input::GamePointer& pointer = core::inputRoom().pointer();
     if (kind == 3) {
         pointer.move(x, y, width, height);
@@ -91,7 +92,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velkaro_mouse(int kind, int button, float x
     bool& focusClick = web::inputState().focusClick[static_cast<std::size_t>(button)];
     const int key = input::keyFromDomButton(button);
     if (kind == 0) {
-        focusClick = web::pageFocusClick(emscripten_get_now());
+        focusClick = web::pageFocusClick(sinceFocus);
         if (!focusClick) web::inputKey(key, true);
     } else if (focusClick) {
         focusClick = false;

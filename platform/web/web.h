@@ -74,9 +74,10 @@ bool pageActive();
 // How many times the page has gone away (hidden, blurred, frozen, its GL context lost): a
 // frame that saw this change is not handed the time away.
 unsigned pageAwayCount();
-// Whether a mouse press at `now` (ms, emscripten_get_now) is the click that brings the page to
-// the front: it comes while the page is away, or just after it gained the focus.
-bool pageFocusClick(double now);
+// Whether a mouse press `sinceFocus` ms after the page last gained the focus (by the two
+// events' own times, which a busy page handles late) is the click that brings the page to the
+// front: it comes while the page is away, or just after it gained the focus.
+bool pageFocusClick(double sinceFocus);
 // Something that pageActive() reads changed: the loop, asleep between frames, looks again.
 void pageStateChanged(bool away);
 

@@ -17,7 +17,6 @@ struct Page {
     bool focused = true;
     bool frozen = false;
     unsigned awayCount = 0;
-    double focusedAt = -1e9;  // ms on emscripten_get_now
 };
 
 // A press this soon after the page gained the focus is the click that brought it to the
@@ -31,7 +30,6 @@ Page& page() {
 
 EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
     page().focused = type == EMSCRIPTEN_EVENT_FOCUS;
-    if (page().focused) page().focusedAt = emscripten_get_now();
     pageStateChanged(!page().focused);
     return EM_FALSE;
 }
@@ -67,9 +65,9 @@ bool pageActive() {
 
 unsigned pageAwayCount() { return page().awayCount; }
 
-bool pageFocusClick(double now) {
+bool pageFocusClick(double sinceFocus) {
     const Page& p = page();
-    return !p.focused || !p.visible || now - p.focusedAt < kFocusClickMs;
+    return !p.focused || !p.visible || sinceFocus < kFocusClickMs;
 }
 
 void pageStateChanged(bool away) {

@@ -8,11 +8,18 @@ mergeInto(LibraryManager.library, {
     var canvas = Module.canvas;
     if (!stage || !canvas) return;
     var onStage = function (e) { return e.target === stage || e.target === canvas; };
+    // When the page last gained the focus, on the events' own clock: a page busy drawing
+    // handles a focus and the press after it late, but their times stay apart as they came.
+    var focusedAt = -1e9;
+    window.addEventListener('focus', function (e) {
+      if (e.target === window) focusedAt = e.timeStamp;  // the page's focus, not an element's
+    });
     // kind: 0 press, 1 release, 2 motion, 3 the pointer left the page; (x, y) in CSS
     // pixels from the picture's top left, which is shown at (width, height).
     var send = function (kind, e) {
       var r = canvas.getBoundingClientRect();
-      _velkaro_mouse(kind, e.button || 0, e.clientX - r.left, e.clientY - r.top, r.width, r.height);
+      _velkaro_mouse(kind, e.button || 0, e.clientX - r.left, e.clientY - r.top, r.width, r.height,
+                     e.timeStamp - focusedAt);
     };
     stage.addEventListener('mousedown', function (e) {
       if (!onStage(e)) return;
