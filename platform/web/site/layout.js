@@ -88,30 +88,20 @@
       }
     }
 
-    // The canvas lies on whole screen pixels. At a whole scale (1 to 1, 2 to 1 on a HiDPI
-    // screen) it has as many pixels as the screen shows it on and the program draws each
-    // picture pixel as a sharp square. Between whole scales it is drawn at the whole scale
-    // below and the browser smooths the rest: the same picture as drawing every device pixel
-    // with smoothing, from a sharper start, at a fraction of the cost (a 1.5 scale would
-    // otherwise fill 2.25 times the pixels, which a phone's GPU or a software-drawn page
-    // pays every frame).
+    // The canvas has as many pixels as the screen shows it on, and lies on whole screen
+    // pixels, so the program draws it sharp at whole scales (2 to 1 on a HiDPI screen) and
+    // the browser does not stretch it again.
     const ratio = window.devicePixelRatio || 1;
     const scale = Math.max(0.01, Math.min(area.w / 800, area.h / 600));
-    let pw = Math.max(1, Math.round(800 * scale * ratio)), ph = Math.max(1, Math.round(600 * scale * ratio));
-    const near = Math.round(pw / 800);
-    if (near >= 1 && Math.abs(pw - 800 * near) <= 2) {
-      pw = 800 * near;
-      ph = 600 * near;
-    }
-    const whole = Math.max(1, Math.floor(pw / 800));
+    const pw = Math.max(1, Math.round(800 * scale * ratio)), ph = Math.max(1, Math.round(600 * scale * ratio));
     const x = Math.round((area.x + (area.w - pw / ratio) / 2) * ratio) / ratio;
     const y = Math.round((area.y + (area.h - ph / ratio) / 2) * ratio) / ratio;
     canvas.style.left = x + 'px';
     canvas.style.top = y + 'px';
     canvas.style.width = pw / ratio + 'px';
     canvas.style.height = ph / ratio + 'px';
-    if (canvas.width !== 800 * whole) canvas.width = 800 * whole;
-    if (canvas.height !== 600 * whole) canvas.height = 600 * whole;
+    if (canvas.width !== pw) canvas.width = pw;
+    if (canvas.height !== ph) canvas.height = ph;
     watchRatio(ratio);
   }
   // A page zoom or a move to another screen changes the device pixel ratio.
