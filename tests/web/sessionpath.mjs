@@ -70,18 +70,15 @@ export async function playPath(page, origin, out, name) {
 
   // A software-drawn page takes seconds for a screenshot (WebKitGTK up to 20 s on a busy
   // machine) while the game runs on, and a game left alone runs out of planets within a
-  // minute or two: the game is paused as soon as its fade is over, and a game seen lost is
+  // minute or two: the game is paused as soon as its HUD shows, and a game seen lost is
   // left for a new one, as a player would.
-  const startGame = async () => {
+  const startGame = async (name) => {
     await key('Enter');
-    await sleep(1500);
+    if (!await untilShot(20, name, counts)) fail('no game with its HUD after Enter on "Start Game"');
     await key('p');
   };
-  await startGame();
-  if (!await untilShot(20, 'play', (file) => pausedShown(file) && counts(file))) {
-    fail('no paused game with its HUD after Enter on "Start Game" and P');
-  }
-  step('a game with its HUD, paused');
+  await startGame('play');
+  step('a game with its HUD');
 
   // As a player does: pause, find a planet, press the button on it and resume, so that the
   // first running frame hit-tests where the screenshot saw it.
@@ -93,7 +90,7 @@ export async function playPath(page, origin, out, name) {
       ++lost;
       await key('Escape');
       if (!await untilShot(20, `menu-${attempt}`, highlighted(440))) fail('Escape does not lead from GAMEOVER to the menu');
-      await startGame();
+      await startGame(`play-${attempt}`);
       paused = await shot(`paused-${attempt}`);
     }
     if (!pausedShown(paused)) {

@@ -244,8 +244,11 @@ export async function openWebKit({ display, sound, width, height }) {
   const binary = process.env.WEBKIT_BROWSER || miniBrowser();
   if (!binary) fail('no MiniBrowser (Debian package libwebkit2gtk-4.1-0)');
   const port = await freePort();
+  // A process group of its own: the browser and its web processes, which the driver starts,
+  // end with it even when the driver no longer answers (left behind, a web process went on
+  // drawing at full speed after the test).
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...sound, DISPLAY: display }, stdio: 'ignore',
+    env: { ...process.env, ...sound, DISPLAY: display }, stdio: 'ignore', detached: true,
   });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, where, body) {
@@ -260,6 +263,11 @@ export async function openWebKit({ display, sound, width, height }) {
   const close = async () => {
     if (session) await call('DELETE', `/session/${session}`).catch(() => {});
     await stop(driver);
+    try {
+      process.kill(-driver.pid, 'SIGKILL');
+    } catch {
+      // the group has ended already
+    }
   };
   try {
     for (let up = false, tries = 0; !up; ++tries) {

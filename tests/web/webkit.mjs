@@ -3,7 +3,7 @@
 // by WebKitWebDriver over classic WebDriver.
 //
 // Usage: node webkit.mjs SITE_FOLDER OUT_FOLDER
-import { SCALE, HELP_BAR, siteAndOutput, startServer } from './browser.mjs';
+import { HELP_BAR, siteAndOutput, startServer } from './browser.mjs';
 import { startDisplay, openWebKit } from './webdriver.mjs';
 import { playPath } from './sessionpath.mjs';
 
@@ -12,7 +12,9 @@ const started = Date.now();
 const [server, origin] = await startServer(site);
 const display = await startDisplay();
 try {
-  const page = await openWebKit({ display: display.display, sound: display.sound, width: 800 * SCALE, height: 600 * SCALE + HELP_BAR });
+  // The picture at its own size: drawn by software GL at the device's pixels, a larger canvas
+  // slows WebKitGTK's page so much on a busy machine that its driver stops answering.
+  const page = await openWebKit({ display: display.display, sound: display.sound, width: 800, height: 600 + HELP_BAR });
   try {
     await playPath(page, origin, out, 'WebKitGTK');
   } finally {
