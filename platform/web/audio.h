@@ -1,15 +1,14 @@
 // What the browser engine's sound files share (the engine's sound operations are in
 // platform/core/audio_*.cpp). Internal to platform/web.
 //
-// Effects play on emscripten's OpenAL over Web Audio, and music on Web Audio buffer sources
-// into the same output; the browser's own MP3 decoder does all decoding (decodeAudioData),
-// which works in the background: a sound loaded now is ready some time later, and a channel
-// started before that keeps time and begins where it has got to. Effects are decoded once,
-// whole. A music track is decoded whole when a channel plays it, so that it loops inside its
-// buffer without a gap (an audio element, which streams, left 7 to 557 ms of silence at the
-// loop point in headless Chromium); as the samples are large (a one-minute track is 23 MB at
-// 48 kHz), only the tracks of channels that sound and the one heard last stay decoded, about
-// 46 MB at most.
+// Effects play on emscripten's OpenAL over Web Audio and music on the browser's own media
+// player, so the browser's own MP3 decoder does all decoding. Effects are decoded once,
+// whole (decodeAudioData), which works in the background: an effect loaded now is ready
+// some milliseconds later, and a channel started before that waits and begins when it is
+// ready. Music streams: an audio element plays the track's bytes from memory into the same
+// output, decoding as it goes. Decoding the three one-minute tracks whole took 2.6 to 7.7 s
+// each in headless Chromium on this machine, held the first frames back while it ran and
+// kept about 70 MB of samples; streaming starts the music at once.
 //
 // The music tracks are not in the data the page loads before the game starts: they are the
 // larger part of the download. The page fetches them once the first frame is on screen; a
@@ -18,8 +17,8 @@
 //
 //   audio_output.cpp    the OpenAL device, its limiter, holding and recovering the sound
 //   audio_effects.cpp   effects handed to the browser's decoder, and their buffers
-//   audio_music.cpp     music tracks decoded by the page, and their download
-//   audio_channels.cpp  the channels' voices: OpenAL sources, or the music's players
+//   audio_music.cpp     music tracks on the page's audio elements, and their download
+//   audio_channels.cpp  the channels' voices: OpenAL sources, or the music's elements
 // The JavaScript each calls is in js/audio_*.js.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The channels' voices: an effect plays on an OpenAL source, taken from a bounded set and
-// given back when it ends or is stopped; a music channel plays on the page's player
+// given back when it ends or is stopped; a music channel plays on the page's audio element
 // for it, known by the channel's handle.
 #include "audio.h"
 

@@ -1,5 +1,5 @@
 // Music: the page holds each track as an in-memory file, or downloads it while the game
-// runs, and plays each music channel on a player of its own (js/audio_music.js).
+// runs, and plays each music channel on an audio element of its own.
 #include <emscripten.h>
 
 #include <memory>
@@ -38,7 +38,7 @@ void streamDelete(StreamData* data) {
     delete data;
 }
 
-// The player is made when the track can play (voiceStart).
+// The element is made when the track can play (voiceStart).
 bool musicVoice(core::Channel&) { return true; }
 
 }  // namespace backend

@@ -20,6 +20,7 @@
 // | velkaro_sound_failed(...)     | page -> program | audio_effects.cpp / audio_effects.js | an effect the browser could not decode           |
 // | velkaro_touch(...)            | page -> program | touch.cpp / touch.js                 | a finger down, moved or lifted on the picture    |
 // | velkaro_wheel(dy, mode)       | page -> program | input.cpp / js/input.js              | a wheel event over the picture or its bars       |
+// | Module.velkaroAudioPool       | page -> program | audio_music.js / webapp.js           | audio elements unlocked by the play tap          |
 // | Module.velkaroCannotDraw      | program -> page | renderer.cpp / lifecycle.js          | no WebGL 2: the cover says the game cannot draw  |
 // | Module.velkaroGraphicsLost    | program -> page | js/renderer.js / lifecycle.js        | the GL context was lost: the cover says so       |
 // | Module.velkaroGraphicsBack    | program -> page | js/renderer.js / lifecycle.js        | the GL context is back                           |
@@ -37,8 +38,8 @@
 
 #include "core/audio.h"
 #include "core/log.h"
-#include "core/resources.h"
 #include "core/system.h"
+#include "core/resources.h"
 #include "engine.h"
 
 namespace web {

@@ -26,7 +26,7 @@ try {
 
   started = Date.now();
   display = await startDisplay();
-  const page = await openFirefox({ origin, display: display.display, sound: display.sound, ...size });
+  const page = await openFirefox({ origin, display: display.display, ...size });
   try {
     const folder = path.join(out, 'xvfb');
     fs.mkdirSync(folder);

@@ -125,16 +125,16 @@ async function phone(origin, profile) {
   if (!await untilShot(10, 'play', hud)) fail('no HUD after the on-screen Enter on "Start Game"');
   say('play: the on-screen Enter starts a game');
 
-  // The system stops the sound (a call, another app): the music plays on from where it was.
+  // The system stops the music (a call, another app): it plays on from where it was.
   const music = await page.evaluate(async () => {
-    const playing = Object.values(Module.velkaroPlayers || {}).filter((p) => p.sounding());
+    const playing = Object.values(Module.velkaroPlayers || {}).filter((p) => !p.element.paused);
     if (playing.length !== 1) return { tracks: playing.length };
-    const player = playing[0];
+    const element = playing[0].element;
     await new Promise((r) => setTimeout(r, 500));
-    await player.volume.context.suspend();
-    const at = player.position();
+    element.pause();
+    const at = element.currentTime;
     await new Promise((r) => setTimeout(r, 1000));
-    return { tracks: 1, at, playing: player.sounding(), now: player.position() };
+    return { tracks: 1, at, playing: !element.paused, now: element.currentTime };
   });
   if (music.tracks !== 1) fail(`${music.tracks} music tracks playing in the game, not one`);
   if (!music.playing || !(music.at > 0) || !(music.now >= music.at))

@@ -28,16 +28,12 @@ const RATIO = 2;  // device pixels to a CSS pixel
 async function main(session) {
   const { page, origin, log, check } = session;
   const { canvas, shot, untilShot, taken } = canvasShots(page, out, check);
-  // A key held long enough for a frame to see it, and a frame after it is let go before the
-  // next key (software drawing of the HiDPI canvas can take 0.25 s a frame).
+  // A key held long enough for a frame to see it.
   async function key(name) {
     await page.keyboard.down(name);
     await page.waitForTimeout(120);
     await page.keyboard.up(name);
-    const frame = await page.evaluate(() => (window.Velkaro.running ? Module._velkaro_frame_count() : null));
     await page.waitForTimeout(120);
-    if (frame !== null)
-      await page.waitForFunction((n) => !window.Velkaro.running || Module._velkaro_frame_count() > n + 1, frame, { timeout: 5000 });
   }
   // What the page hands the browser: the shader sources it compiles, and the keys it asks to
   // keep in full screen (Keyboard Lock).
@@ -79,39 +75,10 @@ async function main(session) {
   const toMenu = Date.now() - opened;
   console.log(`page ready (data loaded) after ${ready} ms; menu on screen ${toMenu} ms after opening the page`);
   const musicPlaying = () => page.evaluate(
-    () => Object.values(Module.velkaroPlayers || {}).filter((p) => p.sounding()).length);
+    () => Object.values(Module.velkaroPlayers || {}).filter((p) => !p.element.paused && !p.element.ended).length);
   await page.waitForFunction(
-    () => Object.values(Module.velkaroPlayers || {}).some((p) => p.sounding() && p.position() > 0),
+    () => Object.values(Module.velkaroPlayers || {}).some((p) => !p.element.paused && p.element.currentTime > 0),
     null, { timeout: 10000 }).catch(() => fail('no menu music playing'));
-
-  // The menu music loops without a gap: 1.6 s of its sound across the loop point, taken
-  // after the channel's volume, has no stretch of silence once it has begun.
-  const loop = await page.evaluate(async () => {
-    const player = Object.values(Module.velkaroPlayers).find((p) => p.sounding());
-    const context = player.volume.context;
-    const tap = context.createScriptProcessor(1024, 2, 2);
-    const left = [], right = [];
-    tap.onaudioprocess = (e) => {
-      left.push(...e.inputBuffer.getChannelData(0));
-      right.push(...e.inputBuffer.getChannelData(1));
-    };
-    player.volume.connect(tap);
-    tap.connect(context.destination);
-    player.seek(player.length() - 0.6);
-    await new Promise((r) => setTimeout(r, 1600));
-    player.volume.disconnect(tap);
-    tap.disconnect();
-    const quiet = (i) => Math.abs(left[i]) < 1e-3 && Math.abs(right[i]) < 1e-3;
-    let i = 0;
-    while (i < left.length && quiet(i)) ++i;
-    let longest = 0;
-    for (let run = 0; i < left.length; ++i) longest = Math.max(longest, run = quiet(i) ? run + 1 : 0);
-    return { ms: longest / context.sampleRate * 1000, heard: left.length / context.sampleRate, length: player.length() };
-  });
-  if (!(loop.heard > 1) || loop.ms > 5)
-    fail(`the menu music's loop point: ${loop.ms.toFixed(1)} ms of silence in ${loop.heard.toFixed(2)} s heard`);
-  console.log(`music: the ${loop.length.toFixed(2)} s menu track loops with at most ${loop.ms.toFixed(2)} ms of silence ` +
-              `in ${loop.heard.toFixed(2)} s heard across its loop point`);
 
   // Keys with Ctrl are the browser's (reload, zoom): not taken from it, and not the game's
   // (Ctrl+Down does not move the highlight); nor is Tab while a button of the page has the
@@ -199,7 +166,7 @@ async function main(session) {
   // ordinary one, not the time away.
   if (await musicPlaying() !== 1) fail(`${await musicPlaying()} music tracks playing in the game, not one`);
   const away = await page.evaluate(async () => {
-    const playing = () => Object.values(Module.velkaroPlayers).filter((p) => p.sounding()).length;
+    const playing = () => Object.values(Module.velkaroPlayers).filter((p) => !p.element.paused).length;
     window.dispatchEvent(new Event('blur'));
     await new Promise((r) => setTimeout(r, 200));
     const from = Module._velkaro_frame_count();

@@ -47,19 +47,13 @@ export async function playPath(page, origin, out, name) {
   if (!await untilShot(60, 'menu', highlighted(440))) fail('no main menu with "Start Game" highlighted');
   step('menu with "Start Game" highlighted');
   // The click let the page start sound: the menu's music plays. A software-drawn page on a
-  // busy machine may take a while to fetch the track and decode it (WebKitGTK took more than
-  // 20 s beside a build).
+  // busy machine may take a while to fetch and start the track.
   let music = 0;
-  for (const end = Date.now() + 60000; !music && Date.now() < end; await sleep(250)) {
+  for (const end = Date.now() + 20000; !music && Date.now() < end; await sleep(250)) {
     music = await page.evaluate(() => Object.values(Module.velkaroPlayers || {})
-      .filter((p) => p.sounding() && p.position() > 0).length);
+      .filter((p) => !p.element.paused && p.element.currentTime > 0).length);
   }
-  if (!music) {
-    fail('no menu music playing 60 s after the menu showed; its channels: ' + await page.evaluate(() =>
-      JSON.stringify(Object.values(Module.velkaroPlayers || {}).map((p) => ({
-        running: p.running, sounding: p.sounding(), decoded: p.length(), at: p.position(),
-        output: p.volume.context.state, clock: p.volume.context.currentTime })))));
-  }
+  if (!music) fail('no menu music playing 20 s after the menu showed');
   step('the menu music playing');
 
   await key('ArrowDown');

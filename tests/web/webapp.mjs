@@ -195,16 +195,17 @@ function oneBuild(ids, what) {
   return ids.page;
 }
 
-// The music track NAME of the game: whether a channel sounds it, and where.
+// The music track NAME of the game: whether an element plays it, and where.
 const trackPlaying = (page, name) => page.evaluate((wanted) => {
   for (const p of Object.values(Module.velkaroPlayers || {}))
-    if (Module.velkaroSite.trackNames[p.sound] === wanted && p.sounding() && p.position() > 0) return p.position();
+    if (Module.velkaroSite.trackNames[p.sound] === wanted && !p.element.paused && p.element.currentTime > 0)
+      return p.element.currentTime;
   return 0;
 }, name);
 
 async function untilTrackPlays(page, name, seconds) {
   await page.waitForFunction((wanted) => Object.values(Module.velkaroPlayers || {}).some(
-    (p) => Module.velkaroSite.trackNames[p.sound] === wanted && p.sounding() && p.position() > 0),
+    (p) => Module.velkaroSite.trackNames[p.sound] === wanted && !p.element.paused && p.element.currentTime > 0),
   name, { timeout: seconds * 1000 }).catch(() => fail(`${name} does not play`));
 }
 

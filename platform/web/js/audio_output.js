@@ -31,14 +31,20 @@ mergeInto(LibraryManager.library, {
   },
 
   // The system may stop the sound on its own (a phone call, another app, Safari's
-  // "interrupted" state): while the game is in front, the output runs again, and with it
-  // every channel from where it stood. Checked each frame, and on each tap, since a phone
-  // lets sound start again only from a tap.
+  // "interrupted" state): while the game is in front, the output runs again and every music
+  // channel the game has playing plays on from where it stood. Checked each frame, and on
+  // each tap, since a phone lets sound start again only from a tap.
   web_audio_recover__deps: ['$AL'],
   web_audio_recover: function () {
     if (Module.velkaroSoundHeld || !AL.currentCtx) return;
     var context = AL.currentCtx.audioCtx;
     if (context.state != 'running' && context.state != 'closed') context.resume().catch(function () {});
+    var players = Module.velkaroPlayers || {};
+    for (var key in players) {
+      var p = players[key];
+      if (!p.held && !p.gamePaused && p.element.paused && !p.element.ended && !p.element.error)
+        p.element.play().catch(function () {});
+    }
   },
 
   web_audio_watch: function () {

@@ -254,11 +254,17 @@
     whenReady.call(Module);
   }
 
-  // The play tap: the site asks to keep its files (the music plays through the sound output
-  // the tap starts).
+  // The play tap: iOS lets only media elements touched in a tap play later, so the music's
+  // elements are made here and get their tracks when they arrive.
   document.addEventListener('click', (e) => {
     if (e.target.id !== 'play' || tapped) return;
     tapped = true;
+    Module.velkaroAudioPool = Object.keys(build.tracks).map(() => {
+      const element = new Audio();
+      element.play().catch(() => {});
+      element.pause();
+      return element;
+    });
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   }, true);
 
