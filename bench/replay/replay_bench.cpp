@@ -1,9 +1,13 @@
 // Recording a game: the cost of recording one frame as a share of the 10 ms frame, the
-// size of the file a 30-minute game makes, and how long `--resume` takes to bring such a game
-// back (every frame played again without drawing, and written to the resumed game's file). The frames are
-// those of the scripted game played on the recording engine: for 30 game minutes at the script's 0.04 s
-// frames, and for 30 minutes at the frame-rate cap of 100 with frame times that vary from frame to frame, as
-// a measured clock's do (the largest file: every frame stores its time).
+// size of the file a 30-minute game makes, and how long `--resume` takes to bring a game back
+// (every frame played again without drawing or starting sounds, and written to the resumed
+// game's file). The frames are those of the scripted game played on the recording engine:
+// for 30 game minutes at the script's 0.04 s frames, and for 30 minutes at the frame-rate cap
+// of 100 with frame times that vary from frame to frame, as a measured clock's do (the
+// largest file: every frame stores its time). The scripted game is lost early; a kept-alive
+// game (below) is resumed as well, with its cost a frame and that of 30 minutes of such frames.
+// VELKARO_BENCH_CUT_FILE=PATH keeps the kept-alive game's cut recording there, for profiling
+// the real program's `--resume` on it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -173,6 +173,18 @@ protected:
         return played;
     }
 
+    // `--resume` of the unfinished game kept, on `resumed.game`, for `loopFrames` loop frames
+    // (the first brings the game back), with the state hashed before each.
+    static void resume(Session& resumed, long loopFrames) {
+        std::ostringstream err;
+        const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
+        ASSERT_TRUE(unfinished) << err.str();
+        rec::setFrameHook(hashesOnly, &resumed);
+        rec::setMaxFrames(loopFrames);
+        app::run(*resumed.game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
+        rec::setFrameHook(nullptr, nullptr);
+    }
+
     fs::path folder;
 };
 
@@ -279,18 +291,12 @@ TEST_F(ReplaySessionTest, ALaterGamesStartIsRefusedWhenNoSunCouldHoldIt) {
 TEST_F(ReplaySessionTest, AKilledGameResumesPausedWhereItsFileEnds) {
     long kept = 0;
     const Session played = killed(1000, 900, kept);
-    std::ostringstream err;
-    const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
-    ASSERT_TRUE(unfinished) << err.str();
     rec::reset();
     rec::setRecording(false);
     fixtures::addGameAssets();
     Game game;
     Session resumed{&game, 0, -1, {}, {}, -1, {}, false, {}};
-    rec::setFrameHook(hashesOnly, &resumed);
-    rec::setMaxFrames(6);
-    app::run(game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
-    rec::setFrameHook(nullptr, nullptr);
+    resume(resumed, 6);
     EXPECT_EQ(game.playState, Paused);
 
     // The resumed game's recording holds the killed game, the frame that paused it and the
@@ -318,19 +324,13 @@ TEST_F(ReplaySessionTest, AResumedGameStartsNoneOfItsPastSounds) {
         return count;
     };
     ASSERT_GT(oneShots(), 3) << "the killed game started sounds of its own";
-    std::ostringstream err;
-    const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
-    ASSERT_TRUE(unfinished) << err.str();
     rec::reset();
     rec::setRecording(true);
     fixtures::addGameAssets();
     Game game;
     // The first loop frame brings the game back; the channels are read as the second begins.
     Session resumed{&game, 0, -1, {}, {}, -1, {}, true, {}};
-    rec::setFrameHook(hashesOnly, &resumed);
-    rec::setMaxFrames(2);
-    app::run(game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
-    rec::setFrameHook(nullptr, nullptr);
+    resume(resumed, 2);
     EXPECT_EQ(game.playState, Paused);
     EXPECT_EQ(oneShots(), 0);
 

@@ -12,26 +12,9 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 . "$(dirname "$0")/../common/lib.sh"
+. "$(dirname "$0")/lib.sh"
 
 export ALSOFT_DRIVERS=null VELKARO_STATE_LOG=1
-
-# launch NAME [OPTION...]: the game in a window, its log in $out/NAME.log.
-launch() {
-    local name=$1
-    shift
-    SDL_VIDEODRIVER=x11 "$game" -w "$@" 2>"$out/$name.log" &
-    game_pid=$!
-    started+=("$game_pid")
-    window=$(timeout 30 xdotool search --sync --pid "$game_pid" --name '^Velkaro$' | head -n 1) ||
-        fail "no Velkaro window within 30 s"
-    xdotool windowfocus "$window" 2>/dev/null || true
-}
-
-# The texts of the calendar, the counts and the timers along the bottom, in white on black.
-calendar() {
-    convert "$1" -crop 800x130+0+470 +repage -alpha off -fuzz 12% -fill black +opaque "$text_colour" \
-        -fill white -opaque "$text_colour" "$2"
-}
 
 minutes() { grep -o 'Game minute .*' "$1" || true; }
 
