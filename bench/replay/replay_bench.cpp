@@ -383,12 +383,13 @@ public:
                 const auto same = run.counters.find("same");
                 const double seconds =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const double cpu = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 const double frames = run.counters.at("frames").value;
-                GetOutputStream() << "  " << run.benchmark_name() << ": " << seconds << " s to resume "
-                                  << frames << " frames (" << frames / 6000.0 << " minutes at the cap), "
-                                  << 1e6 * seconds / frames << " us a frame, 30 minutes of such frames "
-                                  << seconds / frames * 180000.0 << " s; it ends with "
-                                  << run.counters.at("planets").value << " planets ("
+                GetOutputStream() << "  " << run.benchmark_name() << ": " << seconds << " s (" << cpu
+                                  << " s of CPU) to resume " << frames << " frames (" << frames / 6000.0
+                                  << " minutes at the cap), " << 1e6 * seconds / frames
+                                  << " us a frame, 30 minutes of such frames " << seconds / frames * 180000.0
+                                  << " s; it ends with " << run.counters.at("planets").value << " planets ("
                                   << run.counters.at("needed").value << " needed)"
                                   << (same == run.counters.end() ? ""
                                       : same->second.value == 1  ? ", the state the game reached"
