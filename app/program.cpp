@@ -1,10 +1,12 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "app/backdrop.h"
 #include "engine.h"
 #include "game/game.h"
+#include "game/state_hash.h"
 #if VELKARO_REPLAYS
 #include "app/replays.h"
 #endif
@@ -16,6 +18,20 @@ namespace {
 Game* theGame = nullptr;
 Engine* theEngine = nullptr;
 Backdrop theBackdrop;
+// With VELKARO_STATE_LOG set, the log gives the game's state hash at every game minute of
+// play (when the number of planets needed rises): a recorded game and its replay give the
+// same lines, which is how a developer checks that a replay repeats its game.
+bool stateLog = false;
+std::int32_t lastNeeded = 0;
+
+void logStateEachMinute() {
+    const Game& game = *theGame;
+    if (game.planetsNeeded == lastNeeded) return;
+    if (game.planetsNeeded > lastNeeded && game.screen == Play)
+        theEngine->System_Log("Game minute %d: state %016llx", game.planetsNeeded - 1,
+                              static_cast<unsigned long long>(gamestate::stateHash(game, true)));
+    lastNeeded = game.planetsNeeded;
+}
 #if VELKARO_REPLAYS
 GameRecorder* theRecorder = nullptr;
 #endif
@@ -29,6 +45,7 @@ bool frameCallback() {
 #else
     if (!theGame->update(dt)) return true;
 #endif
+    if (stateLog) logStateEachMinute();
     theBackdrop.scroll(dt);
     return false;
 }
@@ -49,6 +66,8 @@ int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* recor
     Engine* engine = engineCreate(ENGINE_VERSION);
     theGame = &game;
     theEngine = engine;
+    stateLog = std::getenv("VELKARO_STATE_LOG") != nullptr;
+    lastNeeded = 1;
 
     engine->System_SetState(STATE_FRAMEFUNC, frameCallback);
     engine->System_SetState(STATE_RENDERFUNC, renderCallback);
@@ -82,7 +101,7 @@ int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* recor
             if (recording) {
                 startRecordedGame(game, recording->checked.header);
                 recorder->resumeGame(*recording);
-                resumer.emplace(*recording, *recorder);
+                resumer.emplace(*engine, *recording, *recorder);
                 core::setFrameFeed(&*resumer);
             } else {
                 recorder->beforeReset();

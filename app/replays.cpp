@@ -327,10 +327,10 @@ void GameRecorder::afterUpdate(const Game& game) {
     }
     if (out_) {
         if (game.screen == Play) played_ = true;
+        // A won game goes on when the player plays on: it ends when it is lost or left.
+        won_ = won_ || game.hasWon;
         if (game.playState == GameOver)
             end("lost");
-        else if (game.playState == Won)
-            end("won");
         else if (played_ && game.screen != Play)
             end("left");
         else if (!played_ && game.screen != Play && game.pendingScreen != Play)
@@ -352,6 +352,7 @@ void GameRecorder::begin(const Game& game) {
                                 startOf(game, firstGame_, sun_)};
     out_ = std::make_unique<Output>(file_, header);
     played_ = false;
+    won_ = false;
     sinceFlush_ = 0.0;
     if (!out_->sink.open() || !out_->writer.ok()) {
         engine_.System_Log("This game is not recorded: %s cannot be written", file_.c_str());
@@ -365,7 +366,8 @@ void GameRecorder::end(const char* how) {
     const long frames = out_->writer.frames();
     out_.reset();
     if (kept)
-        engine_.System_Log("The game (%s, %ld frames) is recorded in %s", how, frames, file_.c_str());
+        engine_.System_Log("The game (%s%s, %ld frames) is recorded in %s", won_ ? "won, then " : "", how,
+                           frames, file_.c_str());
     else
         engine_.System_Log("The game's recording %s could not be written in full", file_.c_str());
 }
@@ -384,6 +386,7 @@ void GameRecorder::resumeGame(const Recording& recording) {
     file_ = newRecordingName(folder_);
     out_ = std::make_unique<Output>(file_, recording.checked.header);
     played_ = false;
+    won_ = false;
     sinceFlush_ = 0.0;
     replay::RecordingReader reader(recording.bytes);
     replay::Frame f;
@@ -468,8 +471,12 @@ std::optional<Recording> loadUnfinished(std::ostream& err) {
     return std::nullopt;
 }
 
-GameResumer::GameResumer(const Recording& recording, GameRecorder& recorder)
-    : reader_(recording.bytes), recorder_(recorder), frames_(recording.checked.frames) {}
+GameResumer::GameResumer(Engine& engine, const Recording& recording, GameRecorder& recorder)
+    : engine_(engine),
+      reader_(recording.bytes),
+      recorder_(recorder),
+      frames_(recording.checked.frames),
+      began_(std::chrono::steady_clock::now()) {}
 
 void GameResumer::frame(float& seconds, input::InputRecord& input) {
     if (reader_.next(last_)) {
@@ -484,6 +491,9 @@ void GameResumer::frame(float& seconds, input::InputRecord& input) {
     input.pressed.set(KEY_P, true);
     recorder_.frame(seconds, input);
     core::setFrameFeed(&recorder_);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;
+    engine_.System_Log("The game goes on, paused, after its %ld recorded frames were played again in %.3f s",
+                       frames_, took.count());
 }
 
 ReplayPlayer::ReplayPlayer(Engine& engine, const Recording& recording)

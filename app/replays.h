@@ -1,9 +1,10 @@
 // Every game recorded, and a recording played back. The recorder watches the Game from the
-// outside: a game begins in the frame after Start Game is chosen and ends when it is lost or
-// won, when the screen leaves play, or with the program. The player puts the recorded frames
-// in place of the clock and the devices and starts the Game where the recorded one started.
+// outside: a game begins in the frame after Start Game is chosen and ends when it is lost,
+// when the screen leaves play, or with the program; a won game played on goes on. The player puts the
+// recorded frames in place of the clock and the devices and starts the Game where the recorded one started.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,7 @@ private:
     std::int32_t screenBefore_ = 0;
     bool menuBefore_ = false;
     bool played_ = false;  // the recorded game reached the play screen
+    bool won_ = false;     // and was won: it goes on until lost or left
     double sinceFlush_ = 0.0;
     struct Output;
     std::unique_ptr<Output> out_;
@@ -112,6 +114,7 @@ public:
     // P pauses, + and - change the speed (1x, 2x, 4x, 8x), Escape ends the replay.
     int framesNow(const input::InputRecord& devices) override;
     void frame(float& seconds, input::InputRecord& input) override;
+    bool pointerIsPlayers() const override { return false; }
 
     int speed() const { return speed_; }
     bool paused() const { return paused_; }
@@ -131,21 +134,27 @@ private:
     bool over_ = false;
 };
 
-// Plays a cut recording's frames all at once, without drawing, then one frame more with P
-// pressed, so the game goes on paused; from there `recorder` records it.
+// Plays a cut recording's frames all at once, without drawing and without starting their
+// sounds, then one frame more with P pressed, so the game goes on paused; from there
+// `recorder` records it.
 class GameResumer : public core::FrameFeed {
 public:
-    // `recording` must outlive the resumer.
-    GameResumer(const Recording& recording, GameRecorder& recorder);
+    // `recording` must outlive the resumer; `engine` hears how long the fast-forward took.
+    GameResumer(Engine& engine, const Recording& recording, GameRecorder& recorder);
 
     int framesNow(const input::InputRecord&) override { return static_cast<int>(frames_) + 1; }
     void frame(float& seconds, input::InputRecord& input) override;
+    // Only the state the frames leave is heard: the music and the loops as they are then.
+    bool heard() const override { return false; }
+    bool pointerIsPlayers() const override { return false; }
 
 private:
+    Engine& engine_;
     replay::RecordingReader reader_;
     GameRecorder& recorder_;
     long frames_;
     replay::Frame last_;
+    std::chrono::steady_clock::time_point began_;
 };
 
 }  // namespace app

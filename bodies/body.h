@@ -115,6 +115,8 @@ public:
     static std::int32_t planetTally;
 
 private:
+    // One step of checkCollisions' search: this body and its subtree against `other`.
+    bool collide(Body& other);
     // Gives back the sound, pictures, sprites and particle system of this body.
     void releaseResources();
     // Spare child records, kept by the root for the whole tree.

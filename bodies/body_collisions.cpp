@@ -1,6 +1,8 @@
 // The walks that answer the game's questions about the tree: which body lies under a
 // point, which pair of bodies touches, how many planets still stand.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "bodies/body.h"
@@ -26,6 +28,58 @@ void explode(Body& b) {
     b.particles->fireAt(static_cast<float>(b.x + 16), static_cast<float>(b.y + 16));
 }
 
+// The steps of one search that found nothing. The search meets the same step again and
+// again (the pairs below a body are searched once for each of its siblings), and a step that
+// found nothing finds nothing again: nothing moves or explodes until a collision is found.
+// Open addressing over a table kept from search to search; each entry carries the number of
+// its search, so a new search starts empty. A full table keeps no more, which costs only time.
+class Searched {
+public:
+    void begin() {
+        if (++search_ == 0) {
+            table_.fill({});
+            search_ = 1;
+        }
+        count_ = 0;
+    }
+    bool has(const Body* a, const Body* b) const {
+        for (std::size_t at = slot(a, b);; at = (at + 1) & (kSize - 1)) {
+            const Entry& e = table_[at];
+            if (e.search != search_) return false;
+            if (e.a == a && e.b == b) return true;
+        }
+    }
+    void add(const Body* a, const Body* b) {
+        if (count_ >= kSize / 2) return;
+        std::size_t at = slot(a, b);
+        while (table_[at].search == search_) at = (at + 1) & (kSize - 1);
+        table_[at] = {a, b, search_};
+        ++count_;
+    }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 14;
+    struct Entry {
+        const Body* a = nullptr;
+        const Body* b = nullptr;
+        std::uint32_t search = 0;
+    };
+    static std::size_t slot(const Body* a, const Body* b) {
+        const std::uint64_t key =
+            reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(b);
+        return static_cast<std::size_t>((key * 0xBF58476D1CE4E5B9ull) >> 50) & (kSize - 1);
+    }
+
+    std::array<Entry, kSize> table_{};
+    std::uint32_t search_ = 0;
+    std::size_t count_ = 0;
+};
+
+Searched& searched() {
+    static Searched& s = *new Searched;
+    return s;
+}
+
 }  // namespace
 
 Body* Body::hitTest(std::int32_t px, std::int32_t py) {
@@ -40,6 +94,12 @@ Body* Body::hitTest(std::int32_t px, std::int32_t py) {
 }
 
 bool Body::checkCollisions(Body& other) {
+    searched().begin();
+    return collide(other);
+}
+
+bool Body::collide(Body& other) {
+    if (searched().has(this, &other)) return false;
     if (this != &other && !exploded && !other.exploded && grown(*this) && grown(other)) {
         // The discs must overlap by more than 8 pixels.
         const float reach = other.discRadius() + discRadius() - 8;
@@ -57,12 +117,13 @@ bool Body::checkCollisions(Body& other) {
             if (!c->alive) continue;
             for (int j = 0; j < ChildSlots; ++j) {
                 Body* d = slot(j);
-                if (d->alive && c->checkCollisions(*d)) return true;
+                if (d->alive && c->collide(*d)) return true;
             }
-            if (c->checkCollisions(other)) return true;
-            if (c->checkCollisions(*this)) return true;
+            if (c->collide(other)) return true;
+            if (c->collide(*this)) return true;
         }
     }
+    searched().add(this, &other);
     return false;
 }
 

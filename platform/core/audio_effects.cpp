@@ -2,6 +2,7 @@
 // again (an explosion per collision) is read and decoded once; each play is a channel on a
 // voice of its own.
 #include "core/audio.h"
+#include "core/frame_feed.h"
 #include "core/log.h"
 #include "engine.h"
 
@@ -58,6 +59,8 @@ void Engine::Effect_Free(HEffect effect) {
 HChannel Engine::Effect_Play(HEffect effect) { return Effect_PlayEx(effect); }
 
 HChannel Engine::Effect_PlayEx(HEffect effect, int volume, int pan, float pitch, bool loop) {
+    // A sound that would have ended long before anyone hears it is never started.
+    if (!loop && !core::soundsHeard()) return 0;
     const core::Effect* e = audio().effects.get(effect);
     if (!e || e->state == core::SoundState::Failed) return 0;
     core::Channel c;

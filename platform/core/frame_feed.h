@@ -19,10 +19,20 @@ public:
     // The time and input of a game frame about to be handed to the game: a recorder keeps
     // them, a player puts its own in their place.
     virtual void frame(float& seconds, input::InputRecord& input) = 0;
+    // Whether the sounds the game starts in these frames are heard: not while a resumed game
+    // is brought up to where it was cut, where they ended long ago. Loops, music and every
+    // channel's state are kept either way.
+    virtual bool heard() const { return true; }
+    // Whether the game's pointer is the player's system pointer: not while recorded frames
+    // play, whose pointer is the recorded one; the game moving it then stays in the game.
+    virtual bool pointerIsPlayers() const { return true; }
 };
 
 // The feed stays with the engine until set to null.
 void setFrameFeed(FrameFeed* feed);
+// What the feed set now says (true without one).
+bool soundsHeard();
+bool pointerIsPlayers();
 
 // The engine's generator, to start a replay where its game started.
 std::uint32_t randomState();

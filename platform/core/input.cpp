@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/backend_input.h"
+#include "core/frame_feed.h"
 #include "engine.h"
 
 namespace core {
@@ -53,7 +54,8 @@ void Engine::Input_SetMousePos(float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     input::GamePointer& pointer = inputRoom().pointer();
     pointer.set(x, y);
-    if (backend::pointerSetByGame(pointer.x(), pointer.y())) pointer.followedBySystemPointer();
+    if (core::pointerIsPlayers() && backend::pointerSetByGame(pointer.x(), pointer.y()))
+        pointer.followedBySystemPointer();
 }
 
 void Engine::Input_SetPointerDrag(bool steering) { backend::pointerDrag(steering); }

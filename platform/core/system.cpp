@@ -68,6 +68,10 @@ bool runGameFrames() {
 
 void setFrameFeed(FrameFeed* feed) { life().feed = feed; }
 
+bool soundsHeard() { return !life().feed || life().feed->heard(); }
+
+bool pointerIsPlayers() { return !life().feed || life().feed->pointerIsPlayers(); }
+
 std::uint32_t randomState() { return life().random.state(); }
 
 void setRandomState(std::uint32_t state) { life().random.seed(state); }

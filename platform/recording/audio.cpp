@@ -84,6 +84,7 @@ void Engine::Effect_Free(HEffect effect) {
 }
 
 HChannel Engine::Effect_Play(HEffect effect) {
+    if (!core::soundsHeard()) return 0;  // as the real engines: not started, so not recorded
     const HChannel ch = play(effect, false, 100, 0, 1.0f, false);
     rec::SoundCall call{"Effect_Play", effect, 100, 0, 1.0f, false, 0.0f, ch};
     recordSound(call);
@@ -91,6 +92,7 @@ HChannel Engine::Effect_Play(HEffect effect) {
 }
 
 HChannel Engine::Effect_PlayEx(HEffect effect, int volume, int pan, float pitch, bool loop) {
+    if (!loop && !core::soundsHeard()) return 0;
     const HChannel ch = play(effect, false, volume, pan, pitch, loop);
     rec::SoundCall call{"Effect_PlayEx", effect, volume, pan, pitch, loop, 0.0f, ch};
     recordSound(call);

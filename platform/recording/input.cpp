@@ -22,7 +22,7 @@ void Engine::Input_GetMousePos(float* x, float* y) {
 void Engine::Input_SetMousePos(float x, float y) {
     record("Input_SetMousePos(%g, %g)", static_cast<double>(x), static_cast<double>(y));
     state().pointer.set(x, y);
-    state().pointer.followedBySystemPointer();
+    if (core::pointerIsPlayers()) state().pointer.followedBySystemPointer();
 }
 
 void Engine::Input_SetPointerDrag(bool steering) { record("Input_SetPointerDrag(%d)", steering ? 1 : 0); }

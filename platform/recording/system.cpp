@@ -29,6 +29,10 @@ void feedFrame(State& s) {
 
 void core::setFrameFeed(core::FrameFeed* feed) { state().feed = feed; }
 
+bool core::soundsHeard() { return !state().feed || state().feed->heard(); }
+
+bool core::pointerIsPlayers() { return !state().feed || state().feed->pointerIsPlayers(); }
+
 std::uint32_t core::randomState() { return state().random.state(); }
 
 void core::setRandomState(std::uint32_t value) { state().random.seed(value); }

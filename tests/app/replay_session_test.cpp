@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +39,16 @@ struct Session {
     std::vector<std::uint64_t> minutes;  // and after each game minute
     long copyAt = -1;                    // before this frame the recording is copied ...
     fs::path copyTo;                     // ... here, as a killed program would leave it
+    // The music and the move loop (play, menu, instructions music, move) after each frame,
+    // kept when asked for.
+    bool keepChannels = false;
+    std::vector<std::array<rec::ChannelState, 4>> channels;
 };
+
+std::array<rec::ChannelState, 4> channelsOf(const Game& game) {
+    return {rec::channel(game.playMusicChannel), rec::channel(game.menuMusicChannel),
+            rec::channel(game.instructionsMusicChannel), rec::channel(game.moveChannel)};
+}
 
 void scriptKey(int key, bool down, void*) { rec::setKey(key, down); }
 void scriptPointer(float x, float y, void*) { rec::setMouse(x, y); }
@@ -50,6 +60,7 @@ void played(long frame, void* user) {
     long scriptFrame = frame + s.offset;
     if (s.secondGame >= 0 && frame >= s.secondGame) scriptFrame = frame - s.secondGame;
     if (frame > 0) s.frames.push_back(scripted::stateHash(*s.game, true));
+    if (frame > 0 && s.keepChannels) s.channels.push_back(channelsOf(*s.game));
     if (scriptFrame > 0 && scripted::endsMinute(scriptFrame - 1)) s.minutes.push_back(s.frames.back());
     if (frame == s.copyAt) {
         const fs::path folder = app::recordingsFolder();
@@ -67,10 +78,11 @@ void played(long frame, void* user) {
     scripted::input(scriptFrame, *s.game, input);
 }
 
-// Before each frame of a resumed game: only the state hash.
+// Before each frame of a resumed game: only the state hash, and the channels if asked for.
 void hashesOnly(long frame, void* user) {
     Session& s = *static_cast<Session*>(user);
     if (frame > 0) s.frames.push_back(scripted::stateHash(*s.game, true));
+    if (frame > 0 && s.keepChannels) s.channels.push_back(channelsOf(*s.game));
 }
 
 class ReplaySessionTest : public ::testing::Test {
@@ -83,14 +95,15 @@ protected:
     void TearDown() override { rec::setFrameHook(nullptr, nullptr); }
 
     // The scripted game through the program, `frames` frames.
-    Session record(long frames, long secondGame = -1, long copyAt = -1, const fs::path& copyTo = {}) {
+    Session record(long frames, long secondGame = -1, long copyAt = -1, const fs::path& copyTo = {},
+                   bool keepChannels = false) {
         rec::reset();
-        rec::setRecording(false);
+        rec::setRecording(keepChannels);
         fixtures::addGameAssets();
         Game game;
         platform::srand(scripted::kGameSeed);
         game.engine->Random_Seed(scripted::kEngineSeed);
-        Session session{&game, 0, secondGame, {}, {}, copyAt, copyTo};
+        Session session{&game, 0, secondGame, {}, {}, copyAt, copyTo, keepChannels, {}};
         rec::setFrameTime(scripted::kFrameSeconds);
         rec::setFrameHook(played, &session);
         rec::setMaxFrames(frames);
@@ -118,7 +131,7 @@ protected:
         platform::srand(1);
         game.engine->Random_Seed(5);
         // Recorded from the frame after Start Game: the script's frames from there on.
-        Session session{&game, startedAt + 1, -1, {}, {}, -1, {}};
+        Session session{&game, startedAt + 1, -1, {}, {}, -1, {}, false, {}};
         rec::setFrameHook(played, &session);
         rec::setMaxFrames(recording->checked.frames + 10);
         app::run(game, app::WindowChoice::Windowed, &*recording);
@@ -138,6 +151,38 @@ protected:
         for (long f = 0; f < compared; ++f)
             if (replayed.frames[f] != recorded.frames[firstFrame + f] && differing++ == 0) first = f;
         EXPECT_EQ(differing, 0) << "of " << frames << " frames, the first " << first;
+    }
+
+    // The scripted game played for `frames` frames with its recording copied before frame
+    // `copyAt`, as a killed program leaves it; the copy is left as the only one kept, and
+    // `kept` is set to the frames it holds.
+    Session killed(long frames, long copyAt, long& kept, bool keepChannels = false) {
+        const fs::path file = fs::path(::testing::TempDir()) / "velkaro-killed.velkaro-replay";
+        fs::remove(file);
+        Session played = record(frames, -1, copyAt, file, keepChannels);
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        const replay::Checked cut = replay::check(bytes, app::thisBuild());
+        EXPECT_EQ(cut.state, replay::RecordingReader::State::Cut) << cut.message;
+        kept = cut.frames;
+        // Flushed every five seconds of play: at most that much was lost.
+        EXPECT_GT(kept, copyAt - kStartGame - 1 - 5.0f / scripted::kFrameSeconds - 1);
+        fs::remove_all(folder / "velkaro");
+        fs::create_directories(folder / "velkaro");
+        fs::copy_file(file, folder / "velkaro" / "game-20260101-000000-001.velkaro-replay");
+        return played;
+    }
+
+    // `--resume` of the unfinished game kept, on `resumed.game`, for `loopFrames` loop frames
+    // (the first brings the game back), with the state hashed before each.
+    static void resume(Session& resumed, long loopFrames) {
+        std::ostringstream err;
+        const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
+        ASSERT_TRUE(unfinished) << err.str();
+        rec::setFrameHook(hashesOnly, &resumed);
+        rec::setMaxFrames(loopFrames);
+        app::run(*resumed.game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
+        rec::setFrameHook(nullptr, nullptr);
     }
 
     fs::path folder;
@@ -242,33 +287,16 @@ TEST_F(ReplaySessionTest, ALaterGamesStartIsRefusedWhenNoSunCouldHoldIt) {
 
 // Killed mid-game: the file holds the game up to its last flush. --resume goes on from there,
 // paused, and the recording of the resumed game replays all of it exactly.
-TEST_F(ReplaySessionTest, AKilledGameResumesPausedWhereItsFileEnds) {
-    const fs::path killed = fs::path(::testing::TempDir()) / "velkaro-killed.velkaro-replay";
-    fs::remove(killed);
-    const Session played = record(1000, -1, 900, killed);
-    std::ifstream in(killed, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    const replay::Checked cut = replay::check(bytes, app::thisBuild());
-    ASSERT_EQ(cut.state, replay::RecordingReader::State::Cut) << cut.message;
-    const long kept = cut.frames;
-    // Flushed every five seconds of play: at most that much was lost.
-    EXPECT_GT(kept, 900 - kStartGame - 1 - 5.0f / scripted::kFrameSeconds - 1);
 
-    fs::remove_all(folder / "velkaro");
-    fs::create_directories(folder / "velkaro");
-    fs::copy_file(killed, folder / "velkaro" / "game-20260101-000000-001.velkaro-replay");
-    std::ostringstream err;
-    const std::optional<app::Recording> unfinished = app::loadUnfinished(err);
-    ASSERT_TRUE(unfinished) << err.str();
+TEST_F(ReplaySessionTest, AKilledGameResumesPausedWhereItsFileEnds) {
+    long kept = 0;
+    const Session played = killed(1000, 900, kept);
     rec::reset();
     rec::setRecording(false);
     fixtures::addGameAssets();
     Game game;
-    Session resumed{&game, 0, -1, {}, {}, -1, {}};
-    rec::setFrameHook(hashesOnly, &resumed);
-    rec::setMaxFrames(6);
-    app::run(game, app::WindowChoice::Windowed, &*unfinished, app::WithRecording::Resume);
-    rec::setFrameHook(nullptr, nullptr);
+    Session resumed{&game, 0, -1, {}, {}, -1, {}, false, {}};
+    resume(resumed, 6);
     EXPECT_EQ(game.playState, Paused);
 
     // The resumed game's recording holds the killed game, the frame that paused it and the
@@ -280,6 +308,88 @@ TEST_F(ReplaySessionTest, AKilledGameResumesPausedWhereItsFileEnds) {
     EXPECT_EQ(replayed.frames[kept - 1], played.frames[kStartGame + kept]);
     ASSERT_FALSE(resumed.frames.empty());
     EXPECT_EQ(replayed.frames[kept], resumed.frames[0]);
+}
+
+// A resumed game is brought up to where its file ends all at once. The sounds its frames
+// started (picks, releases, the minute's call) ended long before, and none is started; what
+// plays then is what the killed game played at that frame: its music, the other two
+// paused, and the move loop as it was.
+TEST_F(ReplaySessionTest, AResumedGameStartsNoneOfItsPastSounds) {
+    long kept = 0;
+    const Session played = killed(2400, 2300, kept, true);
+    const auto oneShots = [] {
+        long count = 0;
+        for (const rec::SoundCall& call : rec::sounds())
+            count += call.op == "Effect_Play" || (call.op == "Effect_PlayEx" && !call.loop);
+        return count;
+    };
+    ASSERT_GT(oneShots(), 3) << "the killed game started sounds of its own";
+    rec::reset();
+    rec::setRecording(true);
+    fixtures::addGameAssets();
+    Game game;
+    // The first loop frame brings the game back; the channels are read as the second begins.
+    Session resumed{&game, 0, -1, {}, {}, -1, {}, true, {}};
+    resume(resumed, 2);
+    EXPECT_EQ(game.playState, Paused);
+    EXPECT_EQ(oneShots(), 0);
+
+    ASSERT_GT(played.channels.size(), static_cast<std::size_t>(kStartGame + kept));
+    ASSERT_EQ(resumed.channels.size(), 1u);
+    const std::array<rec::ChannelState, 4>& then = played.channels[kStartGame + kept];
+    const std::array<rec::ChannelState, 4>& now = resumed.channels[0];
+    const char* names[] = {"play music", "menu music", "instructions music", "move loop"};
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(now[i].paused, then[i].paused);
+        EXPECT_EQ(now[i].stopped, then[i].stopped);
+        EXPECT_EQ(now[i].loop, then[i].loop);
+    }
+    EXPECT_FALSE(now[0].paused);
+    EXPECT_TRUE(now[1].paused);
+}
+
+// After "You WIN!" Enter plays on: the game goes on, and so does its recording, to the
+// game's real end (here the program's).
+struct PlayOn {
+    Game* game = nullptr;
+    long wonAt = -1;
+};
+
+void playOnAfterWinning(long frame, void* user) {
+    PlayOn& p = *static_cast<PlayOn*>(user);
+    if (frame == 60) rec::setKey(KEY_ENTER, true);  // Start Game
+    if (frame == 62) rec::setKey(KEY_ENTER, false);
+    if (frame == 150) p.game->days = 356.0f * 30.0f + 1.0f;  // past thirty years: the next frame wins
+    if (p.wonAt < 0 && p.game->playState == Won) p.wonAt = frame;
+    if (p.wonAt >= 0 && frame == p.wonAt + 20) rec::setKey(KEY_ENTER, true);  // play on
+    if (p.wonAt >= 0 && frame == p.wonAt + 22) rec::setKey(KEY_ENTER, false);
+}
+
+TEST_F(ReplaySessionTest, AGamePlayedOnAfterItsWinIsRecordedToItsEnd) {
+    rec::reset();
+    rec::setRecording(true);
+    fixtures::addGameAssets();
+    Game game;
+    PlayOn playOn{&game};
+    rec::setFrameTime(scripted::kFrameSeconds);
+    rec::setFrameHook(playOnAfterWinning, &playOn);
+    rec::setMaxFrames(600);
+    app::run(game, app::WindowChoice::Windowed);
+    rec::setFrameHook(nullptr, nullptr);
+    ASSERT_GT(playOn.wonAt, 0);
+    EXPECT_TRUE(game.hasWon);
+    EXPECT_EQ(game.playState, Running) << "Enter plays on after the win";
+    std::ostringstream err;
+    const std::optional<app::Recording> recorded = app::loadRecording("last", err);
+    ASSERT_TRUE(recorded) << err.str();
+    EXPECT_EQ(recorded->checked.state, replay::RecordingReader::State::Ended);
+    // From the frame after Start Game to the program's last.
+    EXPECT_EQ(recorded->checked.frames, 600 - kStartGame - 1);
+    const auto& lines = rec::logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("The game (won, then the program ended,") != std::string::npos;
+    }));
 }
 
 // Only the ten latest recordings are kept.

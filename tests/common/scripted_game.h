@@ -12,13 +12,13 @@
 // a minute it pauses for a second. The state is hashed at every game minute.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "bodies/body.h"
 #include "game/game.h"
+#include "game/state_hash.h"
 
 namespace scripted {
 
@@ -37,61 +37,9 @@ struct Input {
     void* user;
 };
 
-// FNV-1a over the state's bits.
-class Hash {
-public:
-    void add(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            value_ ^= (v >> (8 * i)) & 0xFFu;
-            value_ *= 0x100000001B3ull;
-        }
-    }
-    void add(float v) { add(std::bit_cast<std::uint32_t>(v)); }
-    void add(std::int32_t v) { add(static_cast<std::uint32_t>(v)); }
-    void add(bool v) { add(static_cast<std::uint32_t>(v)); }
-    std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 0xCBF29CE484222325ull;
-};
-
-inline void addBody(Hash& h, const Body& b, bool liveOnly = false) {
-    h.add(static_cast<std::int32_t>(b.x));
-    h.add(static_cast<std::int32_t>(b.y));
-    h.add(b.angle);
-    h.add(b.radius);
-    h.add(b.ellipseX);
-    h.add(b.ellipseY);
-    h.add(b.speed);
-    h.add(b.age);
-    h.add(b.fade);
-    h.add(b.alive);
-    h.add(b.exploded);
-    h.add(b.flyingAway);
-    h.add(b.addedChildren);
-    if (!b.children) return;
-    for (int i = 0; i < Body::ChildSlots; ++i)
-        if (!liveOnly || b.children[i].alive) addBody(h, b.children[i], liveOnly);
-}
-
-// Every body's position, orbit, speed and age, the calendar and the game's counters. With
-// `liveOnly`, bodies that are gone are left out: their records are kept for later bodies and
-// still hold what an earlier game left in them.
-inline std::uint64_t stateHash(const Game& game, bool liveOnly = false) {
-    Hash h;
-    if (game.sun) addBody(h, *game.sun, liveOnly);
-    h.add(game.days);
-    h.add(game.spawnCounter);
-    h.add(game.planetsNeeded);
-    h.add(game.playState);
-    h.add(game.screen);
-    h.add(game.timeMultiplier);
-    h.add(game.bonusTimer);
-    h.add(game.increaseTimer);
-    h.add(game.hasWon);
-    h.add(Body::planetTally);
-    return h.value();
-}
+using gamestate::addBody;
+using gamestate::Hash;
+using gamestate::stateHash;
 
 // The live planet nearest the middle of the picture, or null.
 inline const Body* planetNearMiddle(const Body& parent, const Body* best = nullptr) {

@@ -12,22 +12,10 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 . "$(dirname "$0")/../common/lib.sh"
+. "$(dirname "$0")/lib.sh"
 
 export ALSOFT_DRIVERS=null
 kept=$XDG_STATE_HOME/velkaro
-
-# launch NAME [OPTION...]: the game in a window, its log in $out/NAME.log; sets game_pid
-# (the game's own, which SIGKILL must reach) and window.
-launch() {
-    local name=$1
-    shift
-    SDL_VIDEODRIVER=x11 "$game" -w "$@" 2>"$out/$name.log" &
-    game_pid=$!
-    started+=("$game_pid")
-    window=$(timeout 30 xdotool search --sync --pid "$game_pid" --name '^Velkaro$' | head -n 1) ||
-        fail "no Velkaro window within 30 s"
-    xdotool windowfocus "$window" 2>/dev/null || true
-}
 
 # settled NAME: a screenshot in $out/NAME.png once two taken a second apart are the same;
 # false after 20 s.
@@ -41,13 +29,6 @@ settled() {
         [ "$(compare -metric AE "$out/$1-before.png" "$out/$1.png" null: 2>&1 || true)" = 0 ] && return 0
     done
     return 1
-}
-
-# The texts of the calendar, the counts and the timers along the bottom, in white on black:
-# the stars behind them drift on while the game is paused.
-calendar() {
-    convert "$1" -crop 800x130+0+470 +repage -alpha off -fuzz 12% -fill black +opaque "$text_colour" \
-        -fill white -opaque "$text_colour" "$2"
 }
 
 start_display

@@ -29,6 +29,7 @@
 
 #include "common/away.h"
 #include "common/events.h"
+#include "core/frame_feed.h"
 #include "desktop/desktop.h"
 #include "desktop/stats.h"
 #include "engine.h"
@@ -1097,6 +1098,35 @@ TEST_F(DesktopEngine, SetMousePosLandsOnTheNearestWholePixel) {
     engine->Input_GetMousePos(&x, &y);
     EXPECT_EQ(x, 0.0f) << "not a number is ignored";
     engine->Input_GetMousePos(nullptr, nullptr);
+}
+
+// While recorded frames play (a replay, a resume), the game moving its pointer moves the
+// game's pointer only: the player's system pointer stays where the player left it. With no
+// recorded frames playing, it follows the game's again.
+TEST_F(DesktopEngine, RecordedFramesLeaveTheSystemPointerAlone) {
+    struct Replaying : core::FrameFeed {
+        int framesNow(const input::InputRecord&) override { return 1; }
+        void frame(float&, input::InputRecord&) override {}
+        bool pointerIsPlayers() const override { return false; }
+    } replaying;
+    const auto systemPointer = [] {
+        int x = -1, y = -1;
+        SDL_PumpEvents();
+        SDL_GetMouseState(&x, &y);
+        return std::pair{x, y};
+    };
+    engine->Input_SetMousePos(100.0f, 120.0f);
+    EXPECT_EQ(systemPointer(), (std::pair{100, 120}));
+    core::setFrameFeed(&replaying);
+    engine->Input_SetMousePos(500.0f, 400.0f);
+    float x = -1, y = -1;
+    engine->Input_GetMousePos(&x, &y);
+    EXPECT_EQ(x, 500.0f);
+    EXPECT_EQ(y, 400.0f);
+    EXPECT_EQ(systemPointer(), (std::pair{100, 120}));
+    core::setFrameFeed(nullptr);
+    engine->Input_SetMousePos(300.0f, 200.0f);
+    EXPECT_EQ(systemPointer(), (std::pair{300, 200}));
 }
 
 TEST_F(DesktopEngine, WheelCountsNotchesOfTheCurrentFrame) {
