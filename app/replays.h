@@ -62,6 +62,8 @@ public:
     int framesNow(const input::InputRecord&) override { return 1; }
     void frame(float& seconds, input::InputRecord& input) override;
 
+    // What is recorded of the game so far reaches its file; false when no game is recorded.
+    bool flush();
     // The file of the game being recorded, or of the last one; empty before any.
     const std::filesystem::path& file() const { return file_; }
 
@@ -132,11 +134,12 @@ private:
 };
 
 // Plays a cut recording's frames all at once, without drawing, then one frame more with P
-// pressed, so the game goes on paused; from there `recorder` records it.
+// pressed unless `game` is paused already, so the game goes on paused; from there
+// `recorder` records it.
 class GameResumer : public core::FrameFeed {
 public:
-    // `recording` must outlive the resumer.
-    GameResumer(const Recording& recording, GameRecorder& recorder);
+    // `recording` and `game` must outlive the resumer.
+    GameResumer(const Recording& recording, GameRecorder& recorder, const Game& game);
 
     int framesNow(const input::InputRecord&) override { return static_cast<int>(frames_) + 1; }
     void frame(float& seconds, input::InputRecord& input) override;
@@ -144,6 +147,7 @@ public:
 private:
     replay::RecordingReader reader_;
     GameRecorder& recorder_;
+    const Game& game_;
     long frames_;
     replay::Frame last_;
 };
