@@ -11,9 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <system_error>
 
 #include "bodies/body.h"
@@ -457,9 +455,12 @@ std::optional<Recording> loadRecording(const std::string& name, std::ostream& er
         err << "velkaro: '" << shown << "' is larger than any recording\n";
         return std::nullopt;
     }
-    std::ifstream in(recording.file, std::ios::binary);
+    // stdio rather than file streams: the browser's program stays smaller without them.
+    std::FILE* in = std::fopen(recording.file.c_str(), "rb");
     recording.bytes.resize(size);
-    if (!in.read(reinterpret_cast<char*>(recording.bytes.data()), static_cast<std::streamsize>(size))) {
+    const bool read = in && std::fread(recording.bytes.data(), 1, size, in) == size;
+    if (in) std::fclose(in);
+    if (!read) {
         err << "velkaro: cannot read the recording '" << shown << "'\n";
         return std::nullopt;
     }
@@ -485,7 +486,7 @@ std::optional<Recording> loadRecording(const std::string& name, std::ostream& er
 std::optional<Recording> loadUnfinished(std::ostream& err) {
     const std::vector<std::filesystem::path> kept = keptRecordings(recordingsFolder());
     for (auto file = kept.rbegin(); file != kept.rend(); ++file) {
-        std::ostringstream quiet;
+        std::ostream quiet(nullptr);  // the lines go nowhere
         std::optional<Recording> recording = loadRecording(file->string(), quiet);
         if (recording && recording->checked.state == replay::RecordingReader::State::Cut) return recording;
     }
