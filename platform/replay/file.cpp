@@ -96,10 +96,8 @@ RecordingReader::RecordingReader(std::span<const std::uint8_t> file)
 
 RecordingReader::~RecordingReader() { inflateEnd(&zip_->z); }
 
-bool RecordingReader::refuse(std::string problem) {
-    state_ = State::Refused;
-    problem_ = std::move(problem);
-    return false;
+std::span<const std::uint8_t> RecordingReader::frameBytes() const {
+    return std::span(buffer_).subspan(begin_, end_ - begin_);
 }
 
 bool RecordingReader::inflateMore() {
@@ -156,27 +154,6 @@ void RecordingReader::checkEnd() {
         return;
     }
     state_ = State::Ended;
-}
-
-bool RecordingReader::next(Frame& frame) {
-    while (state_ == State::Reading) {
-        std::size_t used = 0;
-        const auto result = decoder_.decode(std::span(buffer_).subspan(begin_, end_ - begin_), used, frame);
-        begin_ += used;
-        switch (result) {
-            case FrameDecoder::Result::Frame:
-                return true;
-            case FrameDecoder::Result::End:
-                checkEnd();
-                return false;
-            case FrameDecoder::Result::Bad:
-                return refuse(decoder_.problem());
-            case FrameDecoder::Result::NeedMore:
-                inflateMore();
-                break;
-        }
-    }
-    return false;
 }
 
 }  // namespace replay

@@ -86,6 +86,8 @@ public:
 
 private:
     bool refuse(std::string problem);
+    // The frame bytes ready to decode.
+    std::span<const std::uint8_t> frameBytes() const;
     // More frame bytes into the buffer; false when the state changed instead.
     bool inflateMore();
     void checkEnd();

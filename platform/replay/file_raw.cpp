@@ -47,10 +47,8 @@ RecordingReader::RecordingReader(std::span<const std::uint8_t> file) : file_(fil
 
 RecordingReader::~RecordingReader() = default;
 
-bool RecordingReader::refuse(std::string problem) {
-    state_ = State::Refused;
-    problem_ = std::move(problem);
-    return false;
+std::span<const std::uint8_t> RecordingReader::frameBytes() const {
+    return file_.subspan(begin_, end_ - begin_);
 }
 
 bool RecordingReader::inflateMore() {
@@ -66,27 +64,6 @@ void RecordingReader::checkEnd() {
         return;
     }
     state_ = State::Ended;
-}
-
-bool RecordingReader::next(Frame& frame) {
-    while (state_ == State::Reading) {
-        std::size_t used = 0;
-        const auto result = decoder_.decode(file_.subspan(begin_, end_ - begin_), used, frame);
-        begin_ += used;
-        switch (result) {
-            case FrameDecoder::Result::Frame:
-                return true;
-            case FrameDecoder::Result::End:
-                checkEnd();
-                return false;
-            case FrameDecoder::Result::Bad:
-                return refuse(decoder_.problem());
-            case FrameDecoder::Result::NeedMore:
-                inflateMore();
-                break;
-        }
-    }
-    return false;
 }
 
 }  // namespace replay

@@ -1,6 +1,34 @@
+// What the reader does the same in every build, whether its frames come inflated or raw.
 #include "replay/file.h"
 
 namespace replay {
+
+bool RecordingReader::refuse(std::string problem) {
+    state_ = State::Refused;
+    problem_ = std::move(problem);
+    return false;
+}
+
+bool RecordingReader::next(Frame& frame) {
+    while (state_ == State::Reading) {
+        std::size_t used = 0;
+        const auto result = decoder_.decode(frameBytes(), used, frame);
+        begin_ += used;
+        switch (result) {
+            case FrameDecoder::Result::Frame:
+                return true;
+            case FrameDecoder::Result::End:
+                checkEnd();
+                return false;
+            case FrameDecoder::Result::Bad:
+                return refuse(decoder_.problem());
+            case FrameDecoder::Result::NeedMore:
+                inflateMore();
+                break;
+        }
+    }
+    return false;
+}
 
 Checked check(std::span<const std::uint8_t> file, const Build& here) {
     Checked checked;
