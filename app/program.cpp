@@ -3,6 +3,15 @@
 #include <cstdlib>
 #include <optional>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "game/trunc.h"
+#endif
+
 #include "app/backdrop.h"
 #include "engine.h"
 #include "game/game.h"
@@ -61,6 +70,29 @@ bool renderCallback() {
 
 }  // namespace
 
+#if VELKARO_REPLAYS && defined(__EMSCRIPTEN__)
+// The page keeps the recordings (site/replays.js): before it reads them, the game being
+// recorded reaches its file. The recorded file's name, or null when no game is recorded.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velkaro_recording_keep() {
+    return theRecorder && theRecorder->flush() ? theRecorder->file().c_str() : nullptr;
+}
+
+// The game's calendar as the HUD shows it: years of 365 days in months of 31, as
+// year * 12 + month.
+extern "C" EMSCRIPTEN_KEEPALIVE int velkaro_calendar() {
+    const std::int32_t d = theGame ? truncToInt(theGame->days) : 0;
+    return d / 365 * 12 + (d % 365) / 31;
+}
+
+// How many bytes the header of a recording's file takes, 0 when the bytes hold none: the
+// page inflates what follows.
+extern "C" EMSCRIPTEN_KEEPALIVE int velkaro_replay_header_size(const std::uint8_t* bytes, int size) {
+    replay::Header header;
+    std::string problem;
+    return static_cast<int>(replay::readHeader({bytes, static_cast<std::size_t>(size)}, header, problem));
+}
+#endif
+
 int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* recording,
         [[maybe_unused]] WithRecording with) {
     Engine* engine = engineCreate(ENGINE_VERSION);
@@ -101,7 +133,7 @@ int run(Game& game, WindowChoice window, [[maybe_unused]] const Recording* recor
             if (recording) {
                 startRecordedGame(game, recording->checked.header);
                 recorder->resumeGame(*recording);
-                resumer.emplace(*engine, *recording, *recorder);
+                resumer.emplace(*engine, *recording, *recorder, game);
                 core::setFrameFeed(&*resumer);
             } else {
                 recorder->beforeReset();

@@ -1,6 +1,8 @@
 #include "app/replays.h"
 
+#ifndef __EMSCRIPTEN__
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -9,9 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <system_error>
 
 #include "bodies/body.h"
@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kExtension = ".velkaro-replay";
 
+#ifndef __EMSCRIPTEN__
 // The GNU build id the linker stamps into the program: two builds of one version differ in it.
 int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
     auto& id = *static_cast<std::string*>(out);
@@ -51,6 +52,7 @@ int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
     // The program itself is the first object listed; its notes alone count.
     return 1;
 }
+#endif
 
 enum SunFlag : std::uint8_t {
     IsSun = 1,
@@ -279,6 +281,22 @@ private:
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The page's build id, which the site's assembly puts in the data and the program's script.
+replay::Build thisBuild() {
+    std::string id;
+    if (std::FILE* file = std::fopen("/velkaro.build", "rb")) {
+        char text[replay::kMaxText];
+        id.assign(text, std::fread(text, 1, sizeof text, file));
+        std::fclose(file);
+    }
+    return {VELKARO_VERSION, id.empty() ? "unknown" : id, "web"};
+}
+
+// In the program's memory: the page fills the folder from its own store before the game
+// starts and keeps what it holds (site/replays.js).
+std::filesystem::path recordingsFolder() { return "/recordings"; }
+#else
 replay::Build thisBuild() {
     std::string id;
     dl_iterate_phdr(findBuildId, &id);
@@ -292,6 +310,7 @@ std::filesystem::path recordingsFolder() {
     if (home && *home == '/') return std::filesystem::path(home) / ".local/state/velkaro";
     return {};
 }
+#endif
 
 struct GameRecorder::Output {
     FileSink sink;
@@ -380,6 +399,13 @@ void GameRecorder::abandon() {
 
 void GameRecorder::programEnds() { end("the program ended"); }
 
+bool GameRecorder::flush() {
+    if (!out_) return false;
+    sinceFlush_ = 0.0;
+    if (!out_->writer.flush() || !out_->sink.flush()) end("cut short: the disk refused it");
+    return out_ != nullptr;
+}
+
 void GameRecorder::resumeGame(const Recording& recording) {
     if (folder_.empty()) return;
     std::error_code error;
@@ -406,10 +432,7 @@ void GameRecorder::frame(float& seconds, input::InputRecord& input) {
     // Every few seconds what is recorded so far reaches the disk, so that a crash or a
     // killed program loses no more.
     sinceFlush_ += static_cast<double>(seconds);
-    if (sinceFlush_ >= 5.0) {
-        sinceFlush_ = 0.0;
-        if (!out_->writer.flush() || !out_->sink.flush()) end("cut short: the disk refused it");
-    }
+    if (sinceFlush_ >= 5.0) flush();
 }
 
 std::optional<Recording> loadRecording(const std::string& name, std::ostream& err) {
@@ -435,9 +458,12 @@ std::optional<Recording> loadRecording(const std::string& name, std::ostream& er
         err << "velkaro: '" << shown << "' is larger than any recording\n";
         return std::nullopt;
     }
-    std::ifstream in(recording.file, std::ios::binary);
+    // stdio rather than file streams: the browser's program stays smaller without them.
+    std::FILE* in = std::fopen(recording.file.c_str(), "rb");
     recording.bytes.resize(size);
-    if (!in.read(reinterpret_cast<char*>(recording.bytes.data()), static_cast<std::streamsize>(size))) {
+    const bool read = in && std::fread(recording.bytes.data(), 1, size, in) == size;
+    if (in) std::fclose(in);
+    if (!read) {
         err << "velkaro: cannot read the recording '" << shown << "'\n";
         return std::nullopt;
     }
@@ -463,7 +489,7 @@ std::optional<Recording> loadRecording(const std::string& name, std::ostream& er
 std::optional<Recording> loadUnfinished(std::ostream& err) {
     const std::vector<std::filesystem::path> kept = keptRecordings(recordingsFolder());
     for (auto file = kept.rbegin(); file != kept.rend(); ++file) {
-        std::ostringstream quiet;
+        std::ostream quiet(nullptr);  // the lines go nowhere
         std::optional<Recording> recording = loadRecording(file->string(), quiet);
         if (recording && recording->checked.state == replay::RecordingReader::State::Cut) return recording;
     }
@@ -471,10 +497,11 @@ std::optional<Recording> loadUnfinished(std::ostream& err) {
     return std::nullopt;
 }
 
-GameResumer::GameResumer(Engine& engine, const Recording& recording, GameRecorder& recorder)
+GameResumer::GameResumer(Engine& engine, const Recording& recording, GameRecorder& recorder, const Game& game)
     : engine_(engine),
       reader_(recording.bytes),
       recorder_(recorder),
+      game_(game),
       frames_(recording.checked.frames),
       began_(std::chrono::steady_clock::now()) {}
 
@@ -485,10 +512,13 @@ void GameResumer::frame(float& seconds, input::InputRecord& input) {
         return;
     }
     // The frame after the last one kept: P goes down, and the game goes on paused, recorded.
+    // A game kept while paused stays so: P would let it run.
     seconds = last_.seconds;
     input = last_.input;
-    input.held.set(KEY_P, true);
-    input.pressed.set(KEY_P, true);
+    if (game_.playState != Paused) {
+        input.held.set(KEY_P, true);
+        input.pressed.set(KEY_P, true);
+    }
     recorder_.frame(seconds, input);
     core::setFrameFeed(&recorder_);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began_;

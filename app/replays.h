@@ -63,6 +63,8 @@ public:
     int framesNow(const input::InputRecord&) override { return 1; }
     void frame(float& seconds, input::InputRecord& input) override;
 
+    // What is recorded of the game so far reaches its file; false when no game is recorded.
+    bool flush();
     // The file of the game being recorded, or of the last one; empty before any.
     const std::filesystem::path& file() const { return file_; }
 
@@ -135,12 +137,13 @@ private:
 };
 
 // Plays a cut recording's frames all at once, without drawing and without starting their
-// sounds, then one frame more with P pressed, so the game goes on paused; from there
-// `recorder` records it.
+// sounds, then one frame more with P pressed unless `game` is paused already, so the game
+// goes on paused; from there `recorder` records it.
 class GameResumer : public core::FrameFeed {
 public:
-    // `recording` must outlive the resumer; `engine` hears how long the fast-forward took.
-    GameResumer(Engine& engine, const Recording& recording, GameRecorder& recorder);
+    // `recording` and `game` must outlive the resumer; `engine` hears how long the
+    // fast-forward took.
+    GameResumer(Engine& engine, const Recording& recording, GameRecorder& recorder, const Game& game);
 
     int framesNow(const input::InputRecord&) override { return static_cast<int>(frames_) + 1; }
     void frame(float& seconds, input::InputRecord& input) override;
@@ -152,6 +155,7 @@ private:
     Engine& engine_;
     replay::RecordingReader reader_;
     GameRecorder& recorder_;
+    const Game& game_;
     long frames_;
     replay::Frame last_;
     std::chrono::steady_clock::time_point began_;

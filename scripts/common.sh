@@ -159,16 +159,18 @@ build_web() {
 
 # test_web SITE OUTDIR: the browser tests (tests/web) on the built site, in headless
 # Chromium: a whole session with mouse and keys, one with a gamepad, one on an emulated phone
-# in each orientation, then the site as an installed web app (offline, updates, cut and
-# withheld downloads); then the session path in Firefox ESR (and the words of its cover
+# in each orientation, recorded games (a game resumed after the browser or the tab closed,
+# downloaded, picked from a file), then the site as an installed web app (offline, updates,
+# cut and withheld downloads); then the session path in Firefox ESR (and the words of its cover
 # headless, without WebGL 2) and in WebKitGTK, each on an Xvfb display of its own;
 # screenshots go to OUTDIR and OUTDIR/gamepad, OUTDIR/phone, OUTDIR/webapp, OUTDIR/firefox,
-# OUTDIR/webkit.
+# OUTDIR/webkit, OUTDIR/replays.
 test_web() {
     (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     node "$ROOT/tests/web/session.mjs" "$1" "$2" &&
         node "$ROOT/tests/web/gamepad.mjs" "$1" "$2/gamepad" &&
         node "$ROOT/tests/web/phone.mjs" "$1" "$2/phone" &&
+        node "$ROOT/tests/web/replays.mjs" "$1" "$2/replays" &&
         node "$ROOT/tests/web/webapp.mjs" "$1" "$2/webapp" &&
         node "$ROOT/tests/web/firefox.mjs" "$1" "$2/firefox" &&
         node "$ROOT/tests/web/webkit.mjs" "$1" "$2/webkit"

@@ -28,7 +28,7 @@ SCRIPT_MARK = '@VELKARO_BUILD@'
 CORE = ['velkaro-data.js', 'velkaro.data', 'velkaro.js', 'velkaro.wasm']
 # The page's own scripts, in the order the page runs them (the web app's script, inlined in
 # the page, runs them).
-PAGE_SCRIPTS = ['boot.js', 'layout.js', 'touch.js', 'lifecycle.js']
+PAGE_SCRIPTS = ['boot.js', 'layout.js', 'touch.js', 'lifecycle.js', 'replays.js']
 # Neither is kept by the service worker: the browser updates the worker's own script, and
 # the page is kept under the list the worker holds.
 UNLISTED = {'sw.js'}

@@ -96,14 +96,19 @@ RecordingReader::RecordingReader(std::span<const std::uint8_t> file)
 
 RecordingReader::~RecordingReader() { inflateEnd(&zip_->z); }
 
-bool RecordingReader::refuse(std::string problem) {
-    state_ = State::Refused;
-    problem_ = std::move(problem);
-    return false;
+std::span<const std::uint8_t> RecordingReader::frameBytes() const {
+    return std::span(buffer_).subspan(begin_, end_ - begin_);
 }
 
 bool RecordingReader::inflateMore() {
-    if (streamEnded_) return refuse("its frames stop without the recording's end");
+    if (streamEnded_) {
+        // A whole compressed stream whose frames stop before the end mark: the page keeps
+        // a game still going that way, as its compressor cannot leave a stream open.
+        state_ = State::Cut;
+        problem_ = "the recording stops after frame " + std::to_string(decoder_.frames()) +
+                   ", before its game ended";
+        return false;
+    }
     // What is left of a frame moves to the front; the rest of the buffer takes new bytes.
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -149,48 +154,6 @@ void RecordingReader::checkEnd() {
         return;
     }
     state_ = State::Ended;
-}
-
-bool RecordingReader::next(Frame& frame) {
-    while (state_ == State::Reading) {
-        std::size_t used = 0;
-        const auto result = decoder_.decode(std::span(buffer_).subspan(begin_, end_ - begin_), used, frame);
-        begin_ += used;
-        switch (result) {
-            case FrameDecoder::Result::Frame:
-                return true;
-            case FrameDecoder::Result::End:
-                checkEnd();
-                return false;
-            case FrameDecoder::Result::Bad:
-                return refuse(decoder_.problem());
-            case FrameDecoder::Result::NeedMore:
-                inflateMore();
-                break;
-        }
-    }
-    return false;
-}
-
-Checked check(std::span<const std::uint8_t> file, const Build& here) {
-    Checked checked;
-    RecordingReader reader(file);
-    Frame frame;
-    if (reader.state() == RecordingReader::State::Reading && !(reader.header().build == here)) {
-        checked.header = reader.header();
-        checked.message = "This recording was made by " + describe(reader.header().build) + " and this is " +
-                          describe(here) + ": a replay repeats the game only on the build that recorded it.";
-        return checked;
-    }
-    while (reader.next(frame)) checked.seconds += static_cast<double>(frame.seconds);
-    checked.state = reader.state();
-    checked.header = reader.header();
-    checked.frames = reader.frames();
-    if (checked.state == RecordingReader::State::Refused)
-        checked.message = "This is not a recording that can be played: " + reader.problem() + ".";
-    else if (checked.state == RecordingReader::State::Cut)
-        checked.message = "The recording is incomplete (" + reader.problem() + "): it plays up to there.";
-    return checked;
 }
 
 }  // namespace replay

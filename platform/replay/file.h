@@ -1,5 +1,7 @@
 // A recorded game as a file: the header, then the frames' bytes compressed with zlib
 // (deflate in the zlib format, which a browser's CompressionStream("deflate") writes too).
+// The browser build keeps the frames' bytes raw in memory instead (file_raw.cpp): its page
+// deflates them when a recording leaves the program.
 // The writer allocates nothing per frame; the reader takes any bytes at all and either plays
 // the frames they hold or says why it will not.
 #pragma once
@@ -84,6 +86,8 @@ public:
 
 private:
     bool refuse(std::string problem);
+    // The frame bytes ready to decode.
+    std::span<const std::uint8_t> frameBytes() const;
     // More frame bytes into the buffer; false when the state changed instead.
     bool inflateMore();
     void checkEnd();

@@ -9,6 +9,7 @@
 // |-------------------------------|-----------------|--------------------------------------|--------------------------------------------------|
 // | velkaro_audio_recover()       | page -> program | audio_output.cpp / lifecycle.js      | a tap: try again to play music the system held   |
 // | velkaro_button(key, down)     | page -> program | touch.cpp / touch.js                 | an on-screen button pressed or let go            |
+// | velkaro_calendar()            | page -> program | app/program.cpp / replays.js         | the game's year * 12 + month, as the HUD shows   |
 // | velkaro_frame_count()         | page -> program | timer.cpp / tests, bench             | frames run so far                                |
 // | velkaro_frame_times(out, max) | page -> program | timer.cpp / tests, bench             | the newest frame times handed to the game        |
 // | velkaro_mouse(...)            | page -> program | input.cpp / js/input.js              | a mouse button or motion anywhere on the page    |
@@ -16,6 +17,8 @@
 // | velkaro_music_missing(...)    | page -> program | audio_music.cpp / webapp.js          | a music track could not be downloaded            |
 // | velkaro_music_wanted(...)     | page -> program | audio_music.cpp / webapp.js          | whether the game still waits for a track         |
 // | velkaro_page_frozen(frozen)   | page -> program | window.cpp / lifecycle.js            | the page was frozen or resumed                   |
+// | velkaro_recording_keep()      | page -> program | app/program.cpp / replays.js         | the game's recording to its file; the file's name|
+// | velkaro_replay_header_size(.) | page -> program | app/program.cpp / replays.js         | where a recording's deflated frames begin        |
 // | velkaro_sound_decoded(...)    | page -> program | audio_effects.cpp / audio_effects.js | an effect's samples, decoded by the browser      |
 // | velkaro_sound_failed(...)     | page -> program | audio_effects.cpp / audio_effects.js | an effect the browser could not decode           |
 // | velkaro_touch(...)            | page -> program | touch.cpp / touch.js                 | a finger down, moved or lifted on the picture    |
@@ -28,6 +31,7 @@
 // | Module.velkaroSite            | page -> program | webapp.js / js/audio_*.js            | the build's parts and the music tracks' names    |
 // | Module.velkaroTracks          | page -> program | webapp.js / audio_music.js           | addresses of music tracks that have arrived      |
 // | Module.velkaroWake            | page -> program | js/timer.js / js/window.js           | wakes the loop sleeping between frames           |
+// | main(argc, argv)              | page -> program | app/main.cpp / boot.js               | the command line: --resume, --replay FILE        |
 // | Module.velkaroPads, velkaroPlayers, velkaroDecoder, velkaroSoundHeld, velkaroAudioWatched, velkaroSleepChannel:    |
 // |                               | program only    | js/gamepad.js, js/audio_*.js, js/timer.js | the program's own state kept on the page    |
 // clang-format on

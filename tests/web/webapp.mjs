@@ -1,7 +1,7 @@
 // The browser version as an installed web app, in headless Chromium against a small static
 // server of the test's own that can stop, switch to another build, cut a file short, stall
 // one, let caches keep files for a year and hold a music track back:
-//   - light: a first visit is sent at most 1.2 MB before the play button and 3.5 MB in all;
+//   - light: a first visit is sent at most 1.25 MB before the play button and 3.5 MB in all;
 //   - installable: Chromium reports no installability errors for the page and manifest, and
 //     the cover shows the Install button the browser's offer brings;
 //   - offline: after a first visit has kept every file, with the server stopped, a reload
@@ -137,8 +137,10 @@ const httpServer = http.createServer((request, response) => {
 });
 
 // What a first visit may cost, counted as the bytes a plain static host sends (no
-// compression): until the play button shows (the menu needs nothing more), and in all.
-const BEFORE_PLAY_BUDGET = 1.2e6;
+// compression): until the play button shows (the menu needs nothing more), and in all. The
+// recorded games (their writer, reader and folder in the program, the page's script that
+// keeps them) take 55 kB of it.
+const BEFORE_PLAY_BUDGET = 1.25e6;
 const SITE_BUDGET = 3.5e6;
 
 let origin;

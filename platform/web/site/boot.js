@@ -2,8 +2,8 @@
 // settings (emscripten's Module) up to the play tap, which starts the game.
 'use strict';
 (function () {
-  // What the page's scripts share. The page runs boot.js, layout.js, touch.js and
-  // lifecycle.js in this order, each of its build; each member is set by the script named
+  // What the page's scripts share. The page runs boot.js, layout.js, touch.js, lifecycle.js
+  // and replays.js in this order, each of its build; each member is set by the script named
   // with it and may be used by the others once they all ran. Sealed, so that a member not
   // listed here cannot be made by mistake.
   const Page = window.Velkaro = Object.seal({
@@ -28,6 +28,12 @@
     // cannotDraw: the browser offers no WebGL 2, and the cover says so (lifecycle.js); the
     // end that follows thanks nobody for a game never played.
     cannotDraw: false,
+    // start(args): the program runs with the command line `args` (none: the menu; a game to
+    // resume or a recording to watch) and the cover goes away (boot.js).
+    start: null,
+    // keepRecordings(quick): the program's recordings into the browser's store; a promise
+    // (replays.js).
+    keepRecordings: null,
   });
 
   const canvas = document.getElementById('canvas');
@@ -60,6 +66,7 @@
   Page.showMessage = function (text, offerReload) {
     cover.hidden = false;
     play.hidden = true;
+    for (const id of ['resume', 'replays-open', 'replays']) document.getElementById(id).hidden = true;
     document.getElementById('bar').hidden = true;
     status.textContent = text;
     again.textContent = 'Reload';
@@ -88,7 +95,10 @@
     canvas: canvas,
     setStatus: setStatus,
     print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
+    printErr: function (text) {
+      said.push(text);
+      console.warn(text);
+    },
     onRuntimeInitialized: function () {
       fill.style.width = '100%';
       status.textContent = 'Ready';
@@ -107,20 +117,47 @@
     },
   };
 
+  // What the program said on its error output: why it refused a recording.
+  const said = [];
+  // The command line as main takes it, in the program's memory.
+  function commandLine(args) {
+    const words = ['velkaro'].concat(args).map(function (word) {
+      const bytes = new TextEncoder().encode(word + '\0');
+      const at = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, at);
+      return at;
+    });
+    const argv = Module._malloc(4 * (words.length + 1));
+    Module.HEAPU32.set(words.concat([0]), argv >> 2);
+    return [words.length, argv];
+  }
+
   // Sound may only start after the player's click; the game starts with it.
-  play.addEventListener('click', function () {
+  Page.start = function (args) {
+    if (Page.running) return;
     Page.running = true;
     cover.hidden = true;
     canvas.focus();
+    said.length = 0;
     // main sleeps between frames and returns when the game ends; then exit runs the
     // program's exit handlers as on the desktop.
-    Module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }).then(function (code) {
-      try {
-        Module._exit(code);
-      } catch (e) {
-        if (!e || e.name !== 'ExitStatus') throw e;
-      }
-      finished();
+    Module.ccall('main', 'number', ['number', 'number'], commandLine(args), { async: true }).then(function (code) {
+      return Promise.resolve(Page.keepRecordings && Page.keepRecordings(false)).then(function () {
+        try {
+          Module._exit(code);
+        } catch (e) {
+          if (!e || e.name !== 'ExitStatus') throw e;
+        }
+        if (code === 0) {
+          finished();
+          return;
+        }
+        // A recording refused before the game began: the program's words, without its name
+        // for the file.
+        canvas.hidden = true;
+        showError(said.map(function (line) { return line.replace(/^velkaro: ('[^']*': )?/, ''); }).join(' '));
+      });
     });
-  });
+  };
+  play.addEventListener('click', function () { Page.start([]); });
 })();

@@ -186,6 +186,13 @@ TEST(ReplayFileTest, DamagedAndForeignFilesAreRefusedOrPlayedToTheCut) {
     put32(miscounted, std::bit_cast<std::uint32_t>(0.01f));
     miscounted.push_back(0x80);
     put32(miscounted, 5);
+    // A game still going, as the page keeps it: its first frames in a whole compressed stream.
+    std::vector<std::uint8_t> unfinished;
+    replay::FrameEncoder encoder;
+    for (std::size_t i = 0; i < 100; ++i) {
+        const auto bytes = encoder.encode(frames[i]);
+        unfinished.insert(unfinished.end(), bytes.begin(), bytes.end());
+    }
     std::vector<Frame> offPicture = frames;
     offPicture[10].input.pointerX = 900.0f;
     std::vector<Frame> timeless = frames;
@@ -210,6 +217,8 @@ TEST(ReplayFileTest, DamagedAndForeignFilesAreRefusedOrPlayedToTheCut) {
          "cut after frame"},
         {"cut in the last bytes", std::vector(good.begin(), good.end() - 2), State::Cut,
          "cut at its very end"},
+        {"a whole stream of frames that stops before the end", fileOf(unfinished), State::Cut,
+         "stops after frame 100, before its game ended"},
         {"random bytes", randomBytes(4096), State::Refused, "not a Velkaro recording"},
         {"another build", recordingOf(frames, true, headerOf({"1.0.0", "ffff0000", "linux"})), State::Refused,
          "made by velkaro 1.0.0 (build ffff0000, linux) and this is velkaro 1.0.0 (build 0123abcd, linux)"},
