@@ -371,6 +371,10 @@ TEST_F(ReplaySessionTest, AGamePlayedOnAfterItsWinIsRecordedToItsEnd) {
     rec::setRecording(true);
     fixtures::addGameAssets();
     Game game;
+    // The scripted game's seeds: a game placed by the clock may lose its planets before the
+    // thirty years are reached.
+    platform::srand(scripted::kGameSeed);
+    game.engine->Random_Seed(scripted::kEngineSeed);
     PlayOn playOn{&game};
     rec::setFrameTime(scripted::kFrameSeconds);
     rec::setFrameHook(playOnAfterWinning, &playOn);
