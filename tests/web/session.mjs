@@ -28,12 +28,24 @@ const RATIO = 2;  // device pixels to a CSS pixel
 async function main(session) {
   const { page, origin, log, check } = session;
   const { canvas, shot, untilShot, taken } = canvasShots(page, out, check);
-  // A key held long enough for a frame to see it.
+  // A key held until two frames have seen it, and let go for two frames more: at the device
+  // pixel ratio of 2, software GL draws a frame in up to 0.25 s, and two presses inside one
+  // frame are one press to the game. Where no frame runs (the page away) it waits 1.5 s at most.
+  const frames = (n) => page.evaluate((n) => new Promise((resolve) => {
+    const count = () => (window.Module && Module._velkaro_frame_count ? Module._velkaro_frame_count() : 0);
+    const to = count() + n, end = performance.now() + 1500;
+    (function poll() {
+      if (count() >= to || performance.now() > end) resolve();
+      else setTimeout(poll, 10);
+    })();
+  }), n);
   async function key(name) {
     await page.keyboard.down(name);
     await page.waitForTimeout(120);
+    await frames(2);
     await page.keyboard.up(name);
     await page.waitForTimeout(120);
+    await frames(2);
   }
   // What the page hands the browser: the shader sources it compiles, and the keys it asks to
   // keep in full screen (Keyboard Lock).
